@@ -1,0 +1,142 @@
+#include "ce/terminal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace ce {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  auto e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::mutex g_current_lock;
+std::unique_ptr<Terminal> g_current;
+
+}  // namespace
+
+TerminalConf TerminalConf::Parse(const std::string& text) {
+  TerminalConf conf;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string t = Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    auto eq = t.find('=');
+    if (eq == std::string::npos) continue;
+    conf.values_[Trim(t.substr(0, eq))] = Trim(t.substr(eq + 1));
+  }
+  return conf;
+}
+
+std::string TerminalConf::Format() const {
+  std::string out;
+  for (const auto& [k, v] : values_) out += k + " = " + v + "\n";
+  return out;
+}
+
+std::optional<std::string> TerminalConf::Get(const std::string& key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string TerminalConf::Get(const std::string& key, const std::string& fallback) const {
+  auto v = Get(key);
+  return v ? *v : fallback;
+}
+
+long long TerminalConf::GetInt(const std::string& key, long long fallback) const {
+  auto v = Get(key);
+  if (!v || v->empty()) return fallback;
+  char* end = nullptr;
+  long long n = std::strtoll(v->c_str(), &end, 0);
+  return (end && *end == '\0') ? n : fallback;
+}
+
+void TerminalConf::Set(const std::string& key, const std::string& value) { values_[key] = value; }
+void TerminalConf::Erase(const std::string& key) { values_.erase(key); }
+
+Terminal::Terminal(std::filesystem::path root) : root_(std::filesystem::absolute(std::move(root))) {}
+
+Terminal& Terminal::Current() {
+  std::lock_guard g(g_current_lock);
+  if (!g_current) {
+    const char* env = std::getenv(kTerminalEnv);
+    if (env == nullptr || *env == '\0') {
+      std::fprintf(stderr, "This program runs inside a simulated terminal: start it with `termsim run DIR ...`.\n");
+      std::abort();
+    }
+    g_current = std::make_unique<Terminal>(env);
+  }
+  return *g_current;
+}
+
+bool Terminal::HasCurrent() {
+  std::lock_guard g(g_current_lock);
+  if (g_current) return true;
+  const char* env = std::getenv(kTerminalEnv);
+  return env != nullptr && *env != '\0';
+}
+
+void Terminal::SetCurrent(const std::filesystem::path& root) {
+  std::lock_guard g(g_current_lock);
+  g_current = std::make_unique<Terminal>(root);
+  ::setenv(kTerminalEnv, g_current->Root().c_str(), 1);
+}
+
+TerminalConf Terminal::Conf() const {
+  std::ifstream in(ConfPath(), std::ios::binary);
+  if (!in) return {};
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return TerminalConf::Parse(ss.str());
+}
+
+bool Terminal::UpdateConf(const std::function<void(TerminalConf&)>& change) const {
+  std::filesystem::path lock_path = Run() / "conf.lock";
+  int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_fd < 0) return false;
+  ::flock(lock_fd, LOCK_EX);
+  TerminalConf conf = Conf();
+  change(conf);
+  std::filesystem::path tmp = ConfPath();
+  tmp += ".new";
+  bool ok = false;
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << conf.Format();
+    out.flush();
+    ok = static_cast<bool>(out);
+  }
+  if (ok) ok = std::rename(tmp.c_str(), ConfPath().c_str()) == 0;
+  ::flock(lock_fd, LOCK_UN);
+  ::close(lock_fd);
+  return ok;
+}
+
+std::filesystem::path ProgramDir() {
+  if (const char* env = std::getenv("ORVIK_BIN"); env && *env) return env;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+std::filesystem::path LibraryDir() {
+  if (const char* env = std::getenv("ORVIK_LIB"); env && *env) return env;
+  return ProgramDir().parent_path() / "lib";
+}
+
+}  // namespace ce
