@@ -1,0 +1,106 @@
+// Files and folders of the terminal's file tree (the root's fs/ folder).
+//
+// Paths are the platform's: rooted at '\', no drives, no current folder,
+// compared without regard to ASCII case and kept as written. A path that would
+// lead outside the tree ("..", a link that leaves it, a drive or device form)
+// is refused with ERROR_INVALID_NAME or ERROR_ACCESS_DENIED. Attributes that
+// the host has no place for (hidden, system, ROM, ...) are kept in a side table
+// beside the files. Share modes hold across the terminal's processes: a file
+// opened by one process is refused to another with ERROR_SHARING_VIOLATION
+// when the modes clash; the program file of a running program is open for
+// reading in its process.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ce/clock.h"
+#include "ce/handle.h"
+#include "ce/io_object.h"
+#include "ce/types.h"
+
+namespace ce {
+
+inline constexpr DWORD GENERIC_READ = 0x80000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+inline constexpr DWORD FILE_SHARE_READ = 0x1;
+inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
+
+inline constexpr DWORD CREATE_NEW = 1;
+inline constexpr DWORD CREATE_ALWAYS = 2;
+inline constexpr DWORD OPEN_EXISTING = 3;
+inline constexpr DWORD OPEN_ALWAYS = 4;
+inline constexpr DWORD TRUNCATE_EXISTING = 5;
+
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr DWORD FILE_ATTRIBUTE_INROM = 0x40;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;  // also marks a mount (storage card)
+inline constexpr DWORD FILE_ATTRIBUTE_ROMMODULE = 0x2000;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+inline constexpr DWORD MAX_PATH = 260;
+
+// CreateFile: a file of the tree, or a device name (see io_object.h).
+// Dispositions 1..5; for a new file, `attributes` are kept (NORMAL = none).
+// Errors: 2 missing file, 3 missing folder, 5 read-only file opened for writing
+// or a folder, 32 share-mode clash, 80 CREATE_NEW on an existing file,
+// 87 bad disposition, 123 a name outside the tree.
+HANDLE CreateFile(std::u16string_view path, DWORD access, DWORD share, DWORD disposition, DWORD attributes);
+
+// Plain file handles (ReadFile/WriteFile/SetFilePointer are in io_object.h).
+DWORD GetFileSize(HANDLE h, DWORD* size_high);  // 0xFFFFFFFF with the last error on failure
+BOOL SetEndOfFile(HANDLE h);
+BOOL FlushFileBuffers(HANDLE h);
+BOOL GetFileTime(HANDLE h, FILETIME* creation, FILETIME* last_access, FILETIME* last_write);
+BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* last_access, const FILETIME* last_write);
+
+DWORD GetFileAttributes(std::u16string_view path);  // INVALID_FILE_ATTRIBUTES when missing
+BOOL SetFileAttributes(std::u16string_view path, DWORD attributes);
+BOOL DeleteFile(std::u16string_view path);  // 5 read-only, 32 open anywhere
+// Fails with 183 when the new name exists. An open file can be moved (its
+// opens follow it), as a running program's file can.
+BOOL MoveFile(std::u16string_view from, std::u16string_view to);
+BOOL CopyFile(std::u16string_view from, std::u16string_view to, BOOL fail_if_exists);
+BOOL CreateDirectory(std::u16string_view path);  // 183 when it exists
+BOOL RemoveDirectory(std::u16string_view path);  // 145 unless empty
+
+struct WIN32_FIND_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwOID;
+  std::u16string cFileName;  // the name alone
+};
+
+// Find: the last component may hold '*' and '?' ("*.*" also matches names
+// without a dot); entries come in a stable order (by name, case-insensitive),
+// never "." or ".."; a search is not disturbed by deletions made while it runs.
+// FindFirstFile returns InvalidHandle() with 2 (or 18) when nothing matches.
+HANDLE FindFirstFile(std::u16string_view pattern, WIN32_FIND_DATA* data);
+BOOL FindNextFile(HANDLE h, WIN32_FIND_DATA* data);  // FALSE with 18 at the end
+BOOL FindClose(HANDLE h);
+
+// True when `name` matches `pattern` ('*', '?', ASCII case-insensitive).
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view name);
+
+// Free space of the mount that holds `path` (the root or a mount folder such
+// as \FlashDisk); sizes come from terminal.conf when configured
+// (`space.<mount>.free`, `.total`, or `.fail = 1` to make the call fail).
+BOOL GetDiskFreeSpaceEx(std::u16string_view path, std::uint64_t* free_to_caller, std::uint64_t* total,
+                        std::uint64_t* total_free);
+
+// The host path of a path of the tree, or nullopt (with the last error) when
+// the path is refused. Tools and tests use it; the set's code never does.
+std::optional<std::filesystem::path> HostPathOf(std::u16string_view path);
+
+}  // namespace ce

@@ -1,0 +1,58 @@
+// Processes of a terminal. Each program of the set is a host executable in
+// build/bin; inside a terminal it has a program file (e.g. \Windows\KIRP_MRL.exe,
+// a small image file naming the built program, written by `termsim init` and
+// copied like any file). CreateProcess starts the program that such a file
+// names, in the same terminal, with the command line passed whole; the full
+// 32-bit exit code reaches the parent.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ce/handle.h"
+#include "ce/types.h"
+
+namespace ce {
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;  // waitable, signalled when the process ends
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+
+// Starts the program whose program file is `image` (a path of the tree).
+// FALSE with 2 when the file is missing, 193 (bad exe) when it names no program.
+BOOL CreateProcess(std::u16string_view image, std::u16string_view command_line, PROCESS_INFORMATION* info);
+BOOL GetExitCodeProcess(HANDLE h, DWORD* code);  // STILL_ACTIVE (259) while running
+BOOL TerminateProcess(HANDLE h, DWORD code);
+DWORD GetCurrentProcessId();
+[[noreturn]] void ExitProcess(DWORD code);
+
+// The command line this process was started with (without the program name).
+const std::u16string& GetCommandLine();
+// The program file of this process (e.g. u"\\Windows\\KIRP_MRL.exe").
+const std::u16string& GetModulePath();
+
+// Every program's main: sets up the platform for the terminal named by
+// ORVIK_TERMINAL, takes the command line from the arguments, keeps the program
+// file open as in use, runs `program`, and exits with its full 32-bit code.
+//   int main(int argc, char** argv) { return ce::RunProgram(argc, argv, u"KIRP_MRL", WinMain); }
+int RunProgram(int argc, char** argv, std::u16string_view program_name,
+               const std::function<DWORD(const std::u16string& command_line)>& program);
+
+// The content of a program file naming `program` (termsim writes these), and
+// the program a file names.
+std::string ProgramImageContent(std::string_view program);
+std::optional<std::string> ProgramNamedBy(const std::filesystem::path& host_file);
+
+// Starts a host process inside the terminal (the terminal tool, tests):
+// `argv[0]` a host executable; returns the pid, or -1.
+int SpawnInTerminal(const std::filesystem::path& terminal_root, const std::vector<std::string>& argv);
+// Waits for a process started by SpawnInTerminal and gives its full exit code.
+std::optional<DWORD> WaitFullExitCode(int pid);
+
+}  // namespace ce
