@@ -2,20 +2,11 @@
 
 #include "ce/clock.h"
 #include "ce/last_error.h"
+#include "ce/testing/system_time.h"
 
 namespace {
 
-ce::SYSTEMTIME Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  ce::SYSTEMTIME st{};
-  st.wYear = static_cast<ce::WORD>(y);
-  st.wMonth = static_cast<ce::WORD>(mo);
-  st.wDay = static_cast<ce::WORD>(d);
-  st.wHour = static_cast<ce::WORD>(h);
-  st.wMinute = static_cast<ce::WORD>(mi);
-  st.wSecond = static_cast<ce::WORD>(s);
-  st.wMilliseconds = static_cast<ce::WORD>(ms);
-  return st;
-}
+using ce::test::MakeSystemTime;
 
 struct KnownTime {
   ce::SYSTEMTIME st;
@@ -25,12 +16,12 @@ struct KnownTime {
 
 TEST(Calendar, KnownFileTimesBothWays) {
   const KnownTime table[] = {
-      {Make(1601, 1, 1), 0, 1},
-      {Make(1970, 1, 1), 116444736000000000ull, 4},
-      {Make(1980, 1, 1), 119600064000000000ull, 2},
-      {Make(2000, 2, 29, 12, 34, 56, 789), 125963012967890000ull, 2},
-      {Make(2004, 12, 31, 23, 59, 59, 999), 127490111999990000ull, 5},
-      {Make(2079, 12, 31, 23, 59, 58), 151157663980000000ull, 0},
+      {MakeSystemTime(1601, 1, 1), 0, 1},
+      {MakeSystemTime(1970, 1, 1), 116444736000000000ull, 4},
+      {MakeSystemTime(1980, 1, 1), 119600064000000000ull, 2},
+      {MakeSystemTime(2000, 2, 29, 12, 34, 56, 789), 125963012967890000ull, 2},
+      {MakeSystemTime(2004, 12, 31, 23, 59, 59, 999), 127490111999990000ull, 5},
+      {MakeSystemTime(2079, 12, 31, 23, 59, 58), 151157663980000000ull, 0},
   };
   for (const auto& k : table) {
     ce::FILETIME ft;
@@ -51,9 +42,10 @@ TEST(Calendar, KnownFileTimesBothWays) {
 
 TEST(Calendar, ImpossibleTimesAreRefused) {
   const ce::SYSTEMTIME bad[] = {
-      Make(2005, 2, 31), Make(2100, 2, 29), Make(2005, 13, 1), Make(2005, 0, 1),  Make(2005, 1, 0),
-      Make(2005, 4, 31), Make(1600, 12, 31), Make(2005, 1, 1, 24), Make(2005, 1, 1, 0, 60),
-      Make(2005, 1, 1, 0, 0, 60), Make(2005, 1, 1, 0, 0, 0, 1000),
+      MakeSystemTime(2005, 2, 31),        MakeSystemTime(2100, 2, 29),          MakeSystemTime(2005, 13, 1),
+      MakeSystemTime(2005, 0, 1),         MakeSystemTime(2005, 1, 0),           MakeSystemTime(2005, 4, 31),
+      MakeSystemTime(1600, 12, 31),       MakeSystemTime(2005, 1, 1, 24),       MakeSystemTime(2005, 1, 1, 0, 60),
+      MakeSystemTime(2005, 1, 1, 0, 0, 60), MakeSystemTime(2005, 1, 1, 0, 0, 0, 1000),
   };
   for (const auto& st : bad) {
     ce::FILETIME ft{7, 7};
@@ -62,7 +54,7 @@ TEST(Calendar, ImpossibleTimesAreRefused) {
     EXPECT_EQ(ce::GetLastError(), ce::ERROR_INVALID_PARAMETER);
     EXPECT_EQ(ft.dwLowDateTime, 7u);
   }
-  ce::SYSTEMTIME leap = Make(2000, 2, 29);
+  ce::SYSTEMTIME leap = MakeSystemTime(2000, 2, 29);
   ce::FILETIME ft;
   EXPECT_TRUE(ce::SystemTimeToFileTime(&leap, &ft));
   ce::FILETIME too_big = ce::MakeFileTime(0x8000000000000000ull);

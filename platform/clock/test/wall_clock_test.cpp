@@ -5,20 +5,12 @@
 #include "ce/clock.h"
 #include "ce/last_error.h"
 #include "ce/terminal.h"
+#include "ce/testing/system_time.h"
 #include "ce/testing/temp_terminal.h"
 
 namespace {
 
-ce::SYSTEMTIME Make(int y, int mo, int d, int h, int mi, int s) {
-  ce::SYSTEMTIME st{};
-  st.wYear = static_cast<ce::WORD>(y);
-  st.wMonth = static_cast<ce::WORD>(mo);
-  st.wDay = static_cast<ce::WORD>(d);
-  st.wHour = static_cast<ce::WORD>(h);
-  st.wMinute = static_cast<ce::WORD>(mi);
-  st.wSecond = static_cast<ce::WORD>(s);
-  return st;
-}
+using ce::test::MakeSystemTime;
 
 std::int64_t Seconds(const ce::SYSTEMTIME& st) {
   ce::FILETIME ft;
@@ -32,7 +24,7 @@ constexpr std::int64_t kSlack = 60;
 
 TEST(WallClock, SetSystemTimeHoldsForEveryProcessOfTheTerminal) {
   ce::test::TempTerminal term;
-  const ce::SYSTEMTIME target = Make(2005, 3, 4, 10, 20, 30);
+  const ce::SYSTEMTIME target = MakeSystemTime(2005, 3, 4, 10, 20, 30);
   pid_t child = ::fork();
   if (child == 0) ::_exit(ce::SetSystemTime(&target) ? 0 : 1);
   int status = 0;
@@ -51,12 +43,12 @@ TEST(WallClock, LocalTimeFollowsTheZoneBias) {
   term.SetConf("tz_name", "Tokyo Standard Time");
   EXPECT_EQ(ce::TimeZoneBiasMinutes(), -540);
   EXPECT_EQ(ce::TimeZoneName(), u"Tokyo Standard Time");
-  const ce::SYSTEMTIME local = Make(2005, 3, 4, 9, 0, 0);
+  const ce::SYSTEMTIME local = MakeSystemTime(2005, 3, 4, 9, 0, 0);
   ASSERT_TRUE(ce::SetLocalTime(&local));
   ce::SYSTEMTIME utc, loc;
   ce::GetSystemTime(&utc);
   ce::GetLocalTime(&loc);
-  std::int64_t d_utc = Seconds(utc) - Seconds(Make(2005, 3, 4, 0, 0, 0));
+  std::int64_t d_utc = Seconds(utc) - Seconds(MakeSystemTime(2005, 3, 4, 0, 0, 0));
   std::int64_t d_loc = Seconds(loc) - Seconds(local);
   EXPECT_GE(d_utc, 0);
   EXPECT_LT(d_utc, kSlack);
@@ -64,7 +56,7 @@ TEST(WallClock, LocalTimeFollowsTheZoneBias) {
   EXPECT_LT(d_loc, kSlack);
 
   ce::FILETIME ft, lft, back;
-  ce::SYSTEMTIME noon = Make(2005, 3, 4, 12, 0, 0);
+  ce::SYSTEMTIME noon = MakeSystemTime(2005, 3, 4, 12, 0, 0);
   ASSERT_TRUE(ce::SystemTimeToFileTime(&noon, &ft));
   ASSERT_TRUE(ce::FileTimeToLocalFileTime(&ft, &lft));
   ce::SYSTEMTIME st;
@@ -77,19 +69,19 @@ TEST(WallClock, LocalTimeFollowsTheZoneBias) {
 
 TEST(WallClock, RefusalsLeaveTheClockAlone) {
   ce::test::TempTerminal term;
-  const ce::SYSTEMTIME good = Make(2004, 6, 1, 8, 0, 0);
+  const ce::SYSTEMTIME good = MakeSystemTime(2004, 6, 1, 8, 0, 0);
   ASSERT_TRUE(ce::SetSystemTime(&good));
   const std::string offset = ce::Terminal::Current().Conf().Get("clock_offset_ms", "");
   ASSERT_FALSE(offset.empty());
 
-  const ce::SYSTEMTIME feb31 = Make(2005, 2, 31, 0, 0, 0);
+  const ce::SYSTEMTIME feb31 = MakeSystemTime(2005, 2, 31, 0, 0, 0);
   EXPECT_FALSE(ce::SetLocalTime(&feb31));
   EXPECT_EQ(ce::GetLastError(), ce::ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(ce::SetSystemTime(&feb31));
   EXPECT_EQ(ce::GetLastError(), ce::ERROR_INVALID_PARAMETER);
 
   term.SetConf("clock_locked", "1");
-  const ce::SYSTEMTIME other = Make(2010, 1, 1, 0, 0, 0);
+  const ce::SYSTEMTIME other = MakeSystemTime(2010, 1, 1, 0, 0, 0);
   EXPECT_FALSE(ce::SetSystemTime(&other));
   EXPECT_EQ(ce::GetLastError(), ce::ERROR_ACCESS_DENIED);
   EXPECT_FALSE(ce::SetLocalTime(&other));

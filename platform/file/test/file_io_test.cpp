@@ -5,10 +5,13 @@
 
 #include "ce/clock.h"
 #include "ce/file.h"
+#include "ce/testing/system_time.h"
 #include "ce/testing/temp_terminal.h"
 #include "file_test_util.h"
 
 namespace {
+
+using ce::test::MakeSystemTime;
 
 using filetest::Get;
 using filetest::Put;
@@ -133,23 +136,13 @@ TEST(FileIo, ShortReadsSeekSizeAndEnd) {
   EXPECT_TRUE(ce::FlushFileBuffers(h.get()));
 }
 
-ce::SYSTEMTIME Local(int y, int mo, int d, int h, int mi, int s) {
-  ce::SYSTEMTIME st{};
-  st.wYear = static_cast<ce::WORD>(y);
-  st.wMonth = static_cast<ce::WORD>(mo);
-  st.wDay = static_cast<ce::WORD>(d);
-  st.wHour = static_cast<ce::WORD>(h);
-  st.wMinute = static_cast<ce::WORD>(mi);
-  st.wSecond = static_cast<ce::WORD>(s);
-  return st;
-}
 
 TEST(FileTimes, StoredInUtcAndShownInTheTerminalsZone) {
   ce::test::TempTerminal term;
   term.SetConf("tz_bias", "-540");  // UTC+9
   ASSERT_TRUE(Put(u"\\t.txt", "x"));
   // As a file-transfer peer sets a date: local 2004-07-15 14:31:58.
-  ce::SYSTEMTIME local = Local(2004, 7, 15, 14, 31, 58);
+  ce::SYSTEMTIME local = MakeSystemTime(2004, 7, 15, 14, 31, 58);
   ce::FILETIME lft, utc;
   ASSERT_TRUE(ce::SystemTimeToFileTime(&local, &lft));
   ASSERT_TRUE(ce::LocalFileTimeToFileTime(&lft, &utc));
@@ -188,7 +181,7 @@ TEST(FileTimes, StoredInUtcAndShownInTheTerminalsZone) {
 
 TEST(FileTimes, WrittenFilesTakeTheTerminalsClock) {
   ce::test::TempTerminal term;
-  ce::SYSTEMTIME then = Local(2003, 1, 2, 3, 4, 5);
+  ce::SYSTEMTIME then = MakeSystemTime(2003, 1, 2, 3, 4, 5);
   ASSERT_TRUE(ce::SetSystemTime(&then));
   ASSERT_TRUE(Put(u"\\new.txt", "data"));
   ce::WIN32_FIND_DATA fd;

@@ -76,7 +76,7 @@ HKEY NewHandle(const OpenKey& key) {
   return reinterpret_cast<HKEY>(v);
 }
 
-bool Allows(const OpenKey& key, DWORD rights) { return key.access == 0 || (key.access & rights) != 0; }
+bool Allows(const OpenKey& key, DWORD rights) { return rights == 0 || key.access == 0 || (key.access & rights) != 0; }
 
 // Splits a key path: a leading (and a trailing) backslash names the same key.
 bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>* parts) {
@@ -144,6 +144,47 @@ LONG CopyData(const std::vector<std::uint8_t>& data, void* out, DWORD* size) {
   return ERROR_SUCCESS;
 }
 
+// What every call on a key starts with: the key found, the right it needs
+// checked, its store locked, a transaction begun and the key still there.
+class KeyCall {
+ public:
+  KeyCall(HKEY hkey, DWORD rights, bool write) {
+    auto key = Lookup(hkey, &error_);
+    if (!key) return;
+    key_ = *key;
+    if (!Allows(key_, rights)) {
+      error_ = ERROR_ACCESS_DENIED;
+      return;
+    }
+    guard_.emplace(key_.store->Lock());
+    tx_.emplace(Db(), write);
+    error_ = tx_->Begun() ? CheckLive(Db(), key_.id) : ERROR_REGISTRY_IO_FAILED;
+  }
+  LONG Error() const { return error_; }
+  sqlite3* Db() const { return key_.store->Db(); }
+  const OpenKey& Key() const { return key_; }
+  LONG Commit() { return tx_->Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED; }
+
+ private:
+  LONG error_ = ERROR_SUCCESS;
+  OpenKey key_{};
+  std::optional<std::unique_lock<std::mutex>> guard_;
+  std::optional<Transaction> tx_;
+};
+
+// Follows `parts` down from `id`: 2 when a key on the way is missing.
+LONG Walk(sqlite3* db, KeyId id, const std::vector<std::u16string>& parts, KeyId* out) {
+  for (const auto& part : parts) {
+    bool ok = true;
+    auto child = Child(db, id, part, &ok);
+    if (!ok) return ERROR_REGISTRY_IO_FAILED;
+    if (!child) return ERROR_FILE_NOT_FOUND;
+    id = *child;
+  }
+  *out = id;
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 HKEY HKEY_CLASSES_ROOT_() { return Predefined(0); }
@@ -152,42 +193,23 @@ HKEY HKEY_LOCAL_MACHINE_() { return Predefined(2); }
 HKEY HKEY_USERS_() { return Predefined(3); }
 
 LONG RegOpenKeyEx(HKEY parent, std::u16string_view subkey, DWORD access, HKEY* result) {
-  if (result == nullptr) return ERROR_INVALID_PARAMETER;
-  LONG err = 0;
-  auto key = Lookup(parent, &err);
-  if (!key) return err;
   std::vector<std::u16string> parts;
-  if (!SplitKeyPath(subkey, &parts)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, false);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
-  KeyId id = key->id;
-  for (const auto& part : parts) {
-    bool ok = true;
-    auto child = Child(db, id, part, &ok);
-    if (!ok) return ERROR_REGISTRY_IO_FAILED;
-    if (!child) return ERROR_FILE_NOT_FOUND;
-    id = *child;
-  }
-  *result = NewHandle(OpenKey{key->store, id, access});
+  if (result == nullptr || !SplitKeyPath(subkey, &parts)) return ERROR_INVALID_PARAMETER;
+  KeyCall call(parent, 0, false);
+  if (call.Error()) return call.Error();
+  KeyId id;
+  if (LONG e = Walk(call.Db(), call.Key().id, parts, &id)) return e;
+  *result = NewHandle(OpenKey{call.Key().store, id, access});
   return ERROR_SUCCESS;
 }
 
 LONG RegCreateKeyEx(HKEY parent, std::u16string_view subkey, DWORD access, HKEY* result, DWORD* disposition) {
-  if (result == nullptr) return ERROR_INVALID_PARAMETER;
-  LONG err = 0;
-  auto key = Lookup(parent, &err);
-  if (!key) return err;
   std::vector<std::u16string> parts;
-  if (!SplitKeyPath(subkey, &parts)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, true);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
-  KeyId id = key->id;
+  if (result == nullptr || !SplitKeyPath(subkey, &parts)) return ERROR_INVALID_PARAMETER;
+  KeyCall call(parent, 0, true);
+  if (call.Error()) return call.Error();
+  sqlite3* db = call.Db();
+  KeyId id = call.Key().id;
   bool created = false;
   for (const auto& part : parts) {
     bool ok = true;
@@ -198,15 +220,16 @@ LONG RegCreateKeyEx(HKEY parent, std::u16string_view subkey, DWORD access, HKEY*
       created = false;
       continue;
     }
-    if (!created && id == key->id && !Allows(*key, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    // Making a subkey right below the key given needs the right to.
+    if (id == call.Key().id && !Allows(call.Key(), KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     Statement s(db, "INSERT INTO keys(parent, name, folded) VALUES (?, ?, ?)");
     s.Bind(1, id).BindText16(2, part).BindText16(3, AsciiUpper(part));
     if (s.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
     id = sqlite3_last_insert_rowid(db);
     created = true;
   }
-  if (!t.Commit()) return ERROR_REGISTRY_IO_FAILED;
-  *result = NewHandle(OpenKey{key->store, id, access});
+  if (LONG e = call.Commit()) return e;
+  *result = NewHandle(OpenKey{call.Key().store, id, access});
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;
 }
@@ -219,18 +242,11 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegQueryValueEx(HKEY hkey, std::u16string_view name, DWORD* type, void* data, DWORD* size) {
-  LONG err = 0;
-  auto key = Lookup(hkey, &err);
-  if (!key) return err;
-  if (!Allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (data != nullptr && size == nullptr) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, false);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
-  Statement s(db, "SELECT type, data FROM vals WHERE key = ? AND folded = ?");
-  s.Bind(1, key->id).BindText16(2, AsciiUpper(name));
+  KeyCall call(hkey, KEY_QUERY_VALUE, false);
+  if (call.Error()) return call.Error();
+  Statement s(call.Db(), "SELECT type, data FROM vals WHERE key = ? AND folded = ?");
+  s.Bind(1, call.Key().id).BindText16(2, AsciiUpper(name));
   int rc = s.Step();
   if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
   if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
@@ -239,82 +255,48 @@ LONG RegQueryValueEx(HKEY hkey, std::u16string_view name, DWORD* type, void* dat
 }
 
 LONG RegSetValueEx(HKEY hkey, std::u16string_view name, DWORD type, const void* data, DWORD size) {
-  LONG err = 0;
-  auto key = Lookup(hkey, &err);
-  if (!key) return err;
-  if (!Allows(*key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   if ((data == nullptr && size != 0) || name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, true);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
+  KeyCall call(hkey, KEY_SET_VALUE, true);
+  if (call.Error()) return call.Error();
   // A value set again keeps its place (and its name as first written).
-  Statement s(db,
+  Statement s(call.Db(),
               "INSERT INTO vals(key, name, folded, type, data) VALUES (?, ?, ?, ?, ?) "
               "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-  s.Bind(1, key->id).BindText16(2, name).BindText16(3, AsciiUpper(name)).Bind(4, type).BindBlob(5, data, size);
-  if (s.Step() != SQLITE_DONE || !t.Commit()) return ERROR_REGISTRY_IO_FAILED;
-  return ERROR_SUCCESS;
+  s.Bind(1, call.Key().id).BindText16(2, name).BindText16(3, AsciiUpper(name)).Bind(4, type).BindBlob(5, data, size);
+  if (s.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+  return call.Commit();
 }
 
 LONG RegDeleteValue(HKEY hkey, std::u16string_view name) {
-  LONG err = 0;
-  auto key = Lookup(hkey, &err);
-  if (!key) return err;
-  if (!Allows(*key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, true);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
-  Statement s(db, "DELETE FROM vals WHERE key = ? AND folded = ?");
-  s.Bind(1, key->id).BindText16(2, AsciiUpper(name));
+  KeyCall call(hkey, KEY_SET_VALUE, true);
+  if (call.Error()) return call.Error();
+  Statement s(call.Db(), "DELETE FROM vals WHERE key = ? AND folded = ?");
+  s.Bind(1, call.Key().id).BindText16(2, AsciiUpper(name));
   if (s.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
-  if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
-  return t.Commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+  if (sqlite3_changes(call.Db()) == 0) return ERROR_FILE_NOT_FOUND;
+  return call.Commit();
 }
 
 LONG RegDeleteKey(HKEY parent, std::u16string_view subkey) {
-  LONG err = 0;
-  auto key = Lookup(parent, &err);
-  if (!key) return err;
-  if (!Allows(*key, kWriteRights)) return ERROR_ACCESS_DENIED;
   std::vector<std::u16string> parts;
   if (!SplitKeyPath(subkey, &parts) || parts.empty()) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, true);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
-  KeyId id = key->id;
-  for (const auto& part : parts) {
-    bool ok = true;
-    auto child = Child(db, id, part, &ok);
-    if (!ok) return ERROR_REGISTRY_IO_FAILED;
-    if (!child) return ERROR_FILE_NOT_FOUND;
-    id = *child;
-  }
+  KeyCall call(parent, kWriteRights, true);
+  if (call.Error()) return call.Error();
+  KeyId id;
+  if (LONG e = Walk(call.Db(), call.Key().id, parts, &id)) return e;
   // Subkeys and values go with it (foreign keys cascade).
-  Statement s(db, "DELETE FROM keys WHERE id = ?");
+  Statement s(call.Db(), "DELETE FROM keys WHERE id = ?");
   s.Bind(1, id);
-  if (s.Step() != SQLITE_DONE || !t.Commit()) return ERROR_REGISTRY_IO_FAILED;
-  return ERROR_SUCCESS;
+  if (s.Step() != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+  return call.Commit();
 }
 
 LONG RegEnumKeyEx(HKEY hkey, DWORD index, char16_t* name, DWORD* name_chars) {
-  LONG err = 0;
-  auto key = Lookup(hkey, &err);
-  if (!key) return err;
-  if (!Allows(*key, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   if (name_chars == nullptr) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, false);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
-  Statement s(db, "SELECT name FROM keys WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?");
-  s.Bind(1, key->id).Bind(2, index);
+  KeyCall call(hkey, KEY_ENUMERATE_SUB_KEYS, false);
+  if (call.Error()) return call.Error();
+  Statement s(call.Db(), "SELECT name FROM keys WHERE parent = ? ORDER BY id LIMIT 1 OFFSET ?");
+  s.Bind(1, call.Key().id).Bind(2, index);
   int rc = s.Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
@@ -323,18 +305,11 @@ LONG RegEnumKeyEx(HKEY hkey, DWORD index, char16_t* name, DWORD* name_chars) {
 
 LONG RegEnumValue(HKEY hkey, DWORD index, char16_t* name, DWORD* name_chars, DWORD* type, void* data,
                   DWORD* data_size) {
-  LONG err = 0;
-  auto key = Lookup(hkey, &err);
-  if (!key) return err;
-  if (!Allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   if (name_chars == nullptr || (data != nullptr && data_size == nullptr)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, false);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
-  Statement s(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
-  s.Bind(1, key->id).Bind(2, index);
+  KeyCall call(hkey, KEY_QUERY_VALUE, false);
+  if (call.Error()) return call.Error();
+  Statement s(call.Db(), "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
+  s.Bind(1, call.Key().id).Bind(2, index);
   int rc = s.Step();
   if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
   if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
@@ -345,21 +320,14 @@ LONG RegEnumValue(HKEY hkey, DWORD index, char16_t* name, DWORD* name_chars, DWO
 
 LONG RegQueryInfoKey(HKEY hkey, DWORD* subkeys, DWORD* max_subkey_chars, DWORD* values, DWORD* max_value_name_chars,
                      DWORD* max_value_bytes) {
-  LONG err = 0;
-  auto key = Lookup(hkey, &err);
-  if (!key) return err;
-  if (!Allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  std::lock_guard g(key->store->Lock());
-  sqlite3* db = key->store->Db();
-  Transaction t(db, false);
-  if (!t.Begun()) return ERROR_REGISTRY_IO_FAILED;
-  if (LONG e = CheckLive(db, key->id)) return e;
-  Statement k(db, "SELECT count(*), ifnull(max(length(name)), 0) / 2 FROM keys WHERE parent = ?");
-  k.Bind(1, key->id);
-  Statement v(db,
+  KeyCall call(hkey, KEY_QUERY_VALUE, false);
+  if (call.Error()) return call.Error();
+  Statement k(call.Db(), "SELECT count(*), ifnull(max(length(name)), 0) / 2 FROM keys WHERE parent = ?");
+  k.Bind(1, call.Key().id);
+  Statement v(call.Db(),
               "SELECT count(*), ifnull(max(length(name)), 0) / 2, ifnull(max(length(data)), 0) FROM vals "
               "WHERE key = ?");
-  v.Bind(1, key->id);
+  v.Bind(1, call.Key().id);
   if (k.Step() != SQLITE_ROW || v.Step() != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
   if (subkeys) *subkeys = static_cast<DWORD>(k.Int(0));
   if (max_subkey_chars) *max_subkey_chars = static_cast<DWORD>(k.Int(1));

@@ -92,48 +92,41 @@ bool NextUtf8(std::string_view text, std::size_t& i, char32_t& cp) {
   return true;
 }
 
-}  // namespace
-
-std::string Utf16ToUtf8(std::u16string_view text) {
+// With `strict`, nullopt at the first thing that cannot be converted; else
+// that becomes U+FFFD.
+std::optional<std::string> ToUtf8(std::u16string_view text, bool strict) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp;
-    AppendUtf8(out, NextUtf16(text, i, cp) ? cp : kReplacement);
-  }
-  return out;
-}
-
-std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp;
-    AppendUtf16(out, NextUtf8(text, i, cp) ? cp : kReplacement);
-  }
-  return out;
-}
-
-std::optional<std::string> Utf16ToUtf8Strict(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp;
-    if (!NextUtf16(text, i, cp)) return std::nullopt;
+    if (!NextUtf16(text, i, cp)) {
+      if (strict) return std::nullopt;
+      cp = kReplacement;
+    }
     AppendUtf8(out, cp);
   }
   return out;
 }
 
-std::optional<std::u16string> Utf8ToUtf16Strict(std::string_view text) {
+std::optional<std::u16string> ToUtf16(std::string_view text, bool strict) {
   std::u16string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     char32_t cp;
-    if (!NextUtf8(text, i, cp)) return std::nullopt;
+    if (!NextUtf8(text, i, cp)) {
+      if (strict) return std::nullopt;
+      cp = kReplacement;
+    }
     AppendUtf16(out, cp);
   }
   return out;
 }
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) { return *ToUtf8(text, false); }
+std::u16string Utf8ToUtf16(std::string_view text) { return *ToUtf16(text, false); }
+std::optional<std::string> Utf16ToUtf8Strict(std::u16string_view text) { return ToUtf8(text, true); }
+std::optional<std::u16string> Utf8ToUtf16Strict(std::string_view text) { return ToUtf16(text, true); }
 
 }  // namespace ce
