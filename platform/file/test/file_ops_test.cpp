@@ -1,7 +1,11 @@
 // Delete, move, copy, folders and attributes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ce/file.h"
 #include "ce/testing/temp_terminal.h"
@@ -44,6 +48,39 @@ TEST(Attributes, KeptBesideTheFilesAndFollowingThem) {
   ASSERT_TRUE(Put(u"\\copy.dat", "again", ce::FILE_ATTRIBUTE_TEMPORARY));
   EXPECT_EQ(ce::GetFileAttributes(u"\\copy.dat"), ce::FILE_ATTRIBUTE_TEMPORARY);
   EXPECT_FAILS_WITH(ce::SetFileAttributes(u"\\none", 0), ce::ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Attributes, ProcessesChangingOneFolderAtOnceLoseNothing) {
+  ce::test::TempTerminal term;
+  ASSERT_TRUE(ce::CreateDirectory(u"\\Shared"));
+  constexpr int kProcesses = 4, kEach = 20;
+  std::vector<pid_t> pids;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int failures = 0;
+      for (int i = 0; i < kEach; ++i) {
+        std::u16string name = u"\\Shared\\p" + std::u16string(1, char16_t(u'0' + p)) + u"_" +
+                              std::u16string(1, char16_t(u'a' + i)) + u".dat";
+        if (!Put(name, "x", ce::FILE_ATTRIBUTE_HIDDEN)) ++failures;
+      }
+      ::_exit(failures);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int hidden = 0;
+  ce::WIN32_FIND_DATA fd;
+  ce::HANDLE h = ce::FindFirstFile(u"\\Shared\\*.dat", &fd);
+  ASSERT_TRUE(ce::IsValidHandle(h));
+  do hidden += fd.dwFileAttributes == ce::FILE_ATTRIBUTE_HIDDEN;
+  while (ce::FindNextFile(h, &fd));
+  ce::FindClose(h);
+  EXPECT_EQ(hidden, kProcesses * kEach);
 }
 
 TEST(Attributes, RomFilesStayAsTheImageMadeThem) {

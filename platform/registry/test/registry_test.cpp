@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ce/registry.h"
 #include "ce/registry_text.h"
+#include "ce/terminal.h"
 #include "ce/testing/temp_terminal.h"
 
 namespace {
@@ -217,6 +219,15 @@ TEST(Registry, AKeyOpenedForReadingRefusesWrites) {
   ASSERT_EQ(ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Platform", ce::KEY_WRITE, &w.h), 0);
   EXPECT_EQ(ce::RegQueryValueEx(w.h, u"Build", nullptr, &v, &size), ce::ERROR_ACCESS_DENIED);
   EXPECT_EQ(ce::RegSetValueEx(w.h, u"Build", ce::REG_DWORD, &build, 4), 0);
+}
+
+TEST(Registry, ADamagedDatabaseIsAnErrorNotACrash) {
+  ce::test::TempTerminal term;
+  std::ofstream(ce::Terminal::Current().RegistryDb()) << std::string(4096, 'x');
+  Key k;
+  EXPECT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software", 0, &k.h, nullptr), ce::ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(ce::RegQueryValueEx(HKEY_LOCAL_MACHINE, u"x", nullptr, nullptr, nullptr), ce::ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(k.h, nullptr);
 }
 
 int WaitChild(pid_t pid) {
