@@ -3,9 +3,10 @@
 // Paths are the platform's: rooted at '\', no drives, no current folder,
 // compared without regard to ASCII case and kept as written. A path that would
 // lead outside the tree ("..", a link that leaves it, a drive or device form)
-// is refused with ERROR_INVALID_NAME or ERROR_ACCESS_DENIED. Attributes that
-// the host has no place for (hidden, system, ROM, ...) are kept in a side table
-// beside the files. Share modes hold across the terminal's processes: a file
+// is refused with ERROR_INVALID_NAME or ERROR_ACCESS_DENIED; so are names
+// with < > : " | or control characters, and '*' or '?' outside find. '/'
+// separates like '\'. Attributes that the host has no place for (hidden,
+// system, ROM, ...) are kept in a side table beside the files. Share modes hold across the terminal's processes: a file
 // opened by one process is refused to another with ERROR_SHARING_VIOLATION
 // when the modes clash; the program file of a running program is open for
 // reading in its process.
@@ -106,8 +107,9 @@ struct WIN32_FIND_DATA {
 
 // Find: the last component may hold '*' and '?' ("*.*" also matches names
 // without a dot); entries come in a stable order (by name, case-insensitive),
-// never "." or ".."; a search is not disturbed by deletions made while it runs.
-// FindFirstFile returns InvalidHandle() with 2 (or 18) when nothing matches.
+// never "." or ".."; a search is not disturbed by deletions made while it runs
+// (an entry deleted before its turn is passed over). FindFirstFile returns
+// InvalidHandle() with 2 when nothing matches, 3 when the folder is missing.
 HANDLE FindFirstFile(std::u16string_view pattern, WIN32_FIND_DATA* data);
 BOOL FindNextFile(HANDLE h, WIN32_FIND_DATA* data);  // FALSE with 18 at the end
 BOOL FindClose(HANDLE h);
