@@ -29,7 +29,8 @@ class RealClock : public Clock {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
-  std::chrono::milliseconds WaitSlice() override { return std::chrono::milliseconds(100); }
+  // Waiters also look again for what nobody signals (an owner that died).
+  std::chrono::milliseconds WaitSlice() override { return std::chrono::milliseconds(20); }
 };
 
 RealClock g_real_clock;
