@@ -154,7 +154,12 @@ class ManualClockWait : public ::testing::Test {
 
 TEST_F(ManualClockWait, TimesOutOnlyWhenTheClockHasMoved) {
   UniqueHandle e(ce::CreateEvent(0, 0, u""));
-  auto waiter = Spawn([&] { return ce::WaitForSingleObject(e.get(), 500); });
+  std::atomic<bool> started{false};
+  auto waiter = Spawn([&] {
+    started = true;  // the clock stands still until the wait has begun
+    return ce::WaitForSingleObject(e.get(), 500);
+  });
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   clock_->Advance(499);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));  // room for a wrong time-out to show
   ce::DWORD code = 0;
