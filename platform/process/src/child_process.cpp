@@ -102,7 +102,7 @@ DWORD ExitCodeFromStatus(int status) {
   return 1;
 }
 
-std::optional<DWORD> Reap(pid_t pid, bool block, std::optional<DWORD> terminated_code) {
+std::optional<DWORD> Reap(pid_t pid, bool block, const std::function<std::optional<DWORD>()>& terminated_code) {
   int status = 0;
   pid_t r;
   do {
@@ -126,7 +126,8 @@ std::optional<DWORD> Reap(pid_t pid, bool block, std::optional<DWORD> terminated
     std::filesystem::remove(exit_file, ec);
   }
   if (r < 0) return full ? *full : 1;  // not our child (any more)
-  if (terminated_code && WIFSIGNALED(status)) return *terminated_code;
+  if (WIFSIGNALED(status) && terminated_code)
+    if (auto code = terminated_code()) return *code;
   if (full) return *full;
   return ExitCodeFromStatus(status);
 }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,9 +29,10 @@ pid_t Spawn(const std::filesystem::path& terminal_root, const std::vector<std::s
             const std::vector<std::pair<std::string, std::string>>& extra_env);
 
 // Reaps a child started by Spawn: its full exit code, or nullopt while it
-// runs (`block` false). `terminated_code` is the code given to
-// TerminateProcess, when the parent killed it.
-std::optional<DWORD> Reap(pid_t pid, bool block, std::optional<DWORD> terminated_code = std::nullopt);
+// runs (`block` false). `terminated_code` tells, once the child has ended,
+// the code given to TerminateProcess when the parent killed it.
+std::optional<DWORD> Reap(pid_t pid, bool block,
+                          const std::function<std::optional<DWORD>()>& terminated_code = {});
 
 // The exit code of a host status that carries no full code beside.
 DWORD ExitCodeFromStatus(int status);

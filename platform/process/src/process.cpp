@@ -21,36 +21,45 @@ namespace ce {
 
 namespace {
 
-// What the parent knows of one child: shared by its process and main-thread handles.
+// What the parent knows of one child: shared by its process and main-thread
+// handles and by a watcher thread that reaps the child the moment it ends
+// and wakes the terminal's waiters.
 class ChildState {
  public:
-  explicit ChildState(pid_t pid) : pid_(pid) {}
-  ~ChildState() {
-    std::lock_guard g(m_);
-    if (!code_) {  // nobody waits any more: reap it when it ends
-      pid_t pid = pid_;
-      std::thread([pid] { process::Reap(pid, true); }).detach();
-    }
+  static std::shared_ptr<ChildState> Watch(pid_t pid) {
+    auto state = std::shared_ptr<ChildState>(new ChildState(pid));
+    std::thread([state] {
+      DWORD code = *process::Reap(state->pid_, true, [&] { return state->TerminatedCode(); });
+      {
+        std::lock_guard g(state->m_);
+        state->code_ = code;
+      }
+      NotifyWaiters();
+    }).detach();
+    return state;
   }
-  pid_t Pid() const { return pid_; }
   bool Ended() { return Code().has_value(); }
   std::optional<DWORD> Code() {
     std::lock_guard g(m_);
-    if (!code_) code_ = process::Reap(pid_, false, terminated_code_);
     return code_;
   }
   bool Terminate(DWORD code) {
     std::lock_guard g(m_);
-    if (!code_) code_ = process::Reap(pid_, false, terminated_code_);
-    if (code_) return false;
+    if (code_ || terminated_code_) return false;
     terminated_code_ = code;
     ::kill(pid_, SIGKILL);
     return true;
   }
 
  private:
+  explicit ChildState(pid_t pid) : pid_(pid) {}
+  std::optional<DWORD> TerminatedCode() {
+    std::lock_guard g(m_);
+    return terminated_code_;
+  }
+
   std::mutex m_;
-  pid_t pid_;
+  const pid_t pid_;
   std::optional<DWORD> code_;
   std::optional<DWORD> terminated_code_;
 };
@@ -150,7 +159,7 @@ BOOL CreateProcess(std::u16string_view image, std::u16string_view command_line, 
                              {{process::kCommandLineEnv, Utf16ToUtf8(command_line)},
                               {process::kModulePathEnv, Utf16ToUtf8(module_path)}});
   if (pid < 0) return 0;
-  auto state = std::make_shared<ChildState>(pid);
+  auto state = ChildState::Watch(pid);
   PROCESS_INFORMATION pi{};
   pi.hProcess = InsertHandle(std::make_shared<ProcessHandle>(state));
   pi.hThread = InsertHandle(std::make_shared<MainThreadHandle>(state));
