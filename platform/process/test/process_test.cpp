@@ -51,6 +51,27 @@ TEST_F(ProcessTest, FullExitCodeReachesTheParentThroughBothHandles) {
   }
 }
 
+TEST_F(ProcessTest, LinkedLibrariesAttachAtStartAndDetachAtTheEnd) {
+  // The probe's library cetestmod (and cetestdep, which it brings) count their
+  // entries here: attach and detach of each, and their order.
+  struct Run {
+    const char16_t* line;
+    ce::DWORD code;
+  };
+  for (const Run& run : {Run{u"exit 5", 5}, Run{u"exit-process 0x10005", 0x10005}}) {
+    ce::UniqueHandle mapping(ce::CreateFileMapping(32, u"cetestmod-counts"));
+    auto* counts = static_cast<std::uint32_t*>(ce::MapViewOfFile(mapping.get()));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_EQ(Finish(Start(run.line)), run.code);
+    EXPECT_EQ(counts[0], 1u);
+    EXPECT_EQ(counts[1], 1u);
+    EXPECT_EQ(counts[2], 1u);
+    EXPECT_EQ(counts[3], 1u);
+    EXPECT_EQ(counts[4], 2112u);
+    ce::UnmapViewOfFile(counts);
+  }
+}
+
 TEST_F(ProcessTest, EventsCrossProcessesBothWays) {
   ce::UniqueHandle go(ce::CreateEvent(1, 0, u"probe-go"));
   auto waiter = Start(u"wait-event probe-go");

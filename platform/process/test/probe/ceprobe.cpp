@@ -1,6 +1,8 @@
-// A small program for the process tests, run inside a terminal. Its command
-// line says what to do:
+// A small program for the process tests, run inside a terminal. It is linked
+// with the test library cetestmod (whose entry the program's start and end
+// run). Its command line says what to do:
 //   exit CODE                  ends with CODE (decimal or 0x hex)
+//   exit-process CODE          ends through ExitProcess(CODE)
 //   hold-mutex NAME READY      takes the named mutex, sets event READY, waits to be killed
 //   wait-event NAME            waits for the named event, ends with 0
 //   set-event NAME             sets the named event, ends with 0
@@ -33,6 +35,8 @@ ce::DWORD Probe(const std::u16string& command_line) {
   const std::string& what = words[0];
   auto name = [&](std::size_t i) { return i < words.size() ? ce::Utf8ToUtf16(words[i]) : std::u16string(); };
   if (what == "exit" && words.size() == 2) return static_cast<ce::DWORD>(std::strtoul(words[1].c_str(), nullptr, 0));
+  if (what == "exit-process" && words.size() == 2)
+    ce::ExitProcess(static_cast<ce::DWORD>(std::strtoul(words[1].c_str(), nullptr, 0)));
   if (what == "hold-mutex" && words.size() == 3) {
     ce::HANDLE m = ce::CreateMutex(1, name(1));
     ce::HANDLE ready = ce::OpenEvent(name(2));
