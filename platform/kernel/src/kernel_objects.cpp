@@ -82,11 +82,13 @@ std::shared_ptr<KernelObjectHandle> KernelObjectOf(HANDLE h, Kind kind) {
   return obj;
 }
 
-// Creates a named or unnamed object, or opens the named one that exists (last
-// error 183). `init` sets up a new object's state.
-HANDLE CreateKernelObject(Kind kind, std::u16string_view name, const ObjectInit& init) {
-  if (name.size() > kernel::kMaxName) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+namespace {
+
+// Opens the named object of that kind, or (with `init`) makes it when there is
+// none: an unnamed object is always made.
+HANDLE CreateOrOpen(Kind kind, std::u16string_view name, const ObjectInit* init) {
+  if (name.size() > kMaxName || (!init && name.empty())) {
+    SetLastError(name.empty() ? ERROR_INVALID_PARAMETER : ERROR_FILENAME_EXCED_RANGE);
     return nullptr;
   }
   ObjectTable* table = ObjectTable::Current();
@@ -105,11 +107,14 @@ HANDLE CreateKernelObject(Kind kind, std::u16string_view name, const ObjectInit&
         return nullptr;
       }
       if (!table->AddHolder(ref)) return nullptr;
-      error = ERROR_ALREADY_EXISTS;
+      if (init) error = ERROR_ALREADY_EXISTS;
+    } else if (!init) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return nullptr;
     } else {
       s = table->Make(kind, name, &ref);
       if (!s) return nullptr;
-      if (!init(*table, *s, ref)) {
+      if (!(*init)(*table, *s, ref)) {
         table->DropHolder(ref);
         return nullptr;
       }
@@ -120,33 +125,13 @@ HANDLE CreateKernelObject(Kind kind, std::u16string_view name, const ObjectInit&
   return h;
 }
 
+}  // namespace
 
-HANDLE OpenKernelObject(Kind kind, std::u16string_view name) {
-  if (name.empty() || name.size() > kMaxName) {
-    SetLastError(name.empty() ? ERROR_INVALID_PARAMETER : ERROR_FILENAME_EXCED_RANGE);
-    return nullptr;
-  }
-  ObjectTable* table = ObjectTable::Current();
-  if (!table) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  ObjectRef ref;
-  {
-    Lock lock(*table);
-    ObjectSlot* s = table->Find(name, &ref);
-    if (!s) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return nullptr;
-    }
-    if (s->kind != kind) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    if (!table->AddHolder(ref)) return nullptr;
-  }
-  return InsertHandle(std::make_shared<KernelObjectHandle>(*table, ref, kind));
+HANDLE CreateKernelObject(Kind kind, std::u16string_view name, const ObjectInit& init) {
+  return CreateOrOpen(kind, name, &init);
 }
+
+HANDLE OpenKernelObject(Kind kind, std::u16string_view name) { return CreateOrOpen(kind, name, nullptr); }
 
 KernelObjectHandle::~KernelObjectHandle() {
   Lock lock(table_);

@@ -223,7 +223,11 @@ BOOL FreeLibrary(HMODULE module) {
   return 1;
 }
 
-void* GetProcAddress(HMODULE module, std::string_view name) {
+namespace {
+
+// The address of the first export of a module that `match` accepts.
+template <class Match>
+void* FindExport(HMODULE module, Match match) {
   auto& mods = TheModules();
   std::lock_guard g(mods.lock);
   Module* m = FindByHandle(module);
@@ -233,24 +237,19 @@ void* GetProcAddress(HMODULE module, std::string_view name) {
   }
   LearnExports(*m);
   for (std::size_t i = 0; i < m->export_count; ++i)
-    if (m->exports[i].name && name == m->exports[i].name) return m->exports[i].address;
+    if (match(m->exports[i])) return m->exports[i].address;
   SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }
 
+}  // namespace
+
+void* GetProcAddress(HMODULE module, std::string_view name) {
+  return FindExport(module, [&](const ModuleExport& e) { return e.name && name == e.name; });
+}
+
 void* GetProcAddressByOrdinal(HMODULE module, std::uint32_t ordinal) {
-  auto& mods = TheModules();
-  std::lock_guard g(mods.lock);
-  Module* m = FindByHandle(module);
-  if (!m) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  LearnExports(*m);
-  for (std::size_t i = 0; i < m->export_count; ++i)
-    if (m->exports[i].ordinal == ordinal) return m->exports[i].address;
-  SetLastError(ERROR_PROC_NOT_FOUND);
-  return nullptr;
+  return FindExport(module, [&](const ModuleExport& e) { return e.ordinal == ordinal; });
 }
 
 namespace process {
