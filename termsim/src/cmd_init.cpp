@@ -11,18 +11,9 @@
 
 namespace {
 
-struct TreeFolder {
-  const char16_t* path;
-  ce::DWORD attributes;  // 0: a plain folder
-};
-
 // The terminal's own folders; \FlashDisk is a mount (a storage volume of its own).
-constexpr TreeFolder kFolders[] = {
-    {u"\\Windows", 0},
-    {u"\\Temp", 0},
-    {u"\\My Documents", 0},
-    {u"\\FlashDisk", ce::FILE_ATTRIBUTE_DIRECTORY | ce::FILE_ATTRIBUTE_TEMPORARY},
-};
+constexpr const char16_t* kFolders[] = {u"\\Windows", u"\\Temp", u"\\My Documents"};
+constexpr const char16_t* kMounts[] = {u"FlashDisk"};
 
 bool MakeLayout(const std::filesystem::path& root) {
   std::error_code ec;
@@ -41,16 +32,18 @@ bool MakeLayout(const std::filesystem::path& root) {
   return true;
 }
 
+std::string ErrorText() { return " (error " + std::to_string(ce::GetLastError()) + ")"; }
+
 bool MakeFolders(const termsim::InitContext&) {
-  for (const auto& f : kFolders) {
-    if (!ce::CreateDirectory(f.path) && ce::GetLastError() != ce::ERROR_ALREADY_EXISTS) {
-      termsim::Complain("cannot make " + ce::Utf16ToUtf8(f.path) + " (error " + std::to_string(ce::GetLastError()) +
-                        ")");
+  for (const char16_t* folder : kFolders) {
+    if (!ce::CreateDirectory(folder) && ce::GetLastError() != ce::ERROR_ALREADY_EXISTS) {
+      termsim::Complain("cannot make " + ce::Utf16ToUtf8(folder) + ErrorText());
       return false;
     }
-    if (f.attributes != 0 && !ce::SetFileAttributes(f.path, f.attributes)) {
-      termsim::Complain("cannot mark " + ce::Utf16ToUtf8(f.path) + " (error " + std::to_string(ce::GetLastError()) +
-                        ")");
+  }
+  for (const char16_t* mount : kMounts) {
+    if (!ce::AddMount(mount)) {
+      termsim::Complain("cannot make the mount " + ce::Utf16ToUtf8(mount) + ErrorText());
       return false;
     }
   }

@@ -18,7 +18,6 @@ bool WriteTerminalConf(const termsim::InitContext&) {
       {"irda_nickname", nickname},        // the name shown in discovery
       {"tz_bias", "-540"},                // minutes, UTC = local + bias (Japan)
       {"tz_name", "Tokyo Standard Time"},
-      {"mounts", "FlashDisk"},            // mount folders present (comma-separated)
   };
   return ce::Terminal::Current().UpdateConf([&](ce::TerminalConf& conf) {
     for (const auto& [key, value] : defaults)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "ce/file.h"
 #include "ce/process.h"
 #include "ce/terminal.h"
 
@@ -60,6 +61,10 @@ TEST_F(TermsimTest, InitMakesTheLayoutAndKeepsWhatExists) {
   struct stat st {};
   ASSERT_EQ(::stat((root_ / "run").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(root_ / "registry.db"));
+  ce::Terminal::SetCurrent(root_);
+  EXPECT_EQ(ce::GetFileAttributes(u"\\FlashDisk"), 0x110u);
+  EXPECT_EQ(ce::GetFileAttributes(u"\\My Documents"), ce::FILE_ATTRIBUTE_DIRECTORY);
   ce::Terminal terminal(root_);
   auto conf = terminal.Conf();
   for (const char* key : {"irda_id", "irda_nickname", "tz_bias", "mounts"}) EXPECT_TRUE(conf.Get(key)) << key;
@@ -88,6 +93,32 @@ TEST_F(TermsimTest, RunGivesTheProgramsExitCode) {
   EXPECT_EQ(Termsim("run " + dir + " NoSuchProgram"), 127u);
   EXPECT_NE(err_.find("no such program file"), std::string::npos) << err_;
   EXPECT_EQ(Termsim("run \"" + (work_ / "not-a-terminal").string() + "\" ceprobe exit 1"), 2u);
+}
+
+TEST_F(TermsimTest, RegGetsSetsAndDeletesAsWritten) {
+  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  const std::string reg = "reg \"" + root_.string() + "\" ";
+  const std::string key = "'HKCU\\Software\\ORVIK\\KIRP' ";
+  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_DWORD 115200"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "set " + key + "DEVNM sz 'COM1'"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "set " + key + "Raw REG_BINARY '01 ff'"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "set 'HKCU\\Software\\ORVIK\\KIRP\\DRIVE'"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "get " + key + "BAUD"), 0u);
+  EXPECT_EQ(out_, "115200\n");
+  EXPECT_EQ(Termsim(reg + "get 'hkey_current_user\\software\\orvik\\kirp'"), 0u);
+  EXPECT_EQ(out_, "DRIVE\\\nBAUD\tREG_DWORD\t115200\nDEVNM\tREG_SZ\tCOM1\nRaw\tREG_BINARY\t01 ff\n");
+
+  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_DWORD lots"), 2u);
+  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_NOSUCH 1"), 2u);
+  EXPECT_EQ(Termsim(reg + "get 'HKXX\\Software'"), 2u);
+  EXPECT_EQ(Termsim(reg + "get " + key + "Missing"), 1u);
+  EXPECT_NE(err_.find("not found"), std::string::npos) << err_;
+
+  EXPECT_EQ(Termsim(reg + "del " + key + "BAUD"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "get " + key + "BAUD"), 1u);
+  EXPECT_EQ(Termsim(reg + "del 'HKCU\\Software\\ORVIK'"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "get " + key), 1u);
+  EXPECT_EQ(Termsim(reg + "del HKCU"), 2u);
 }
 
 }  // namespace

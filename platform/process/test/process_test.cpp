@@ -9,11 +9,33 @@
 #include "ce/sync.h"
 #include "ce/text.h"
 #include "ce/thread.h"
-#include "temp_terminal.h"
+#include <fstream>
+
+#include "ce/file.h"
+#include "ce/testing/temp_terminal.h"
 
 namespace {
 
 constexpr ce::DWORD kLongWait = 60000;  // a bound for the test's safety only
+
+// A terminal with \Windows and \Temp, and host access to its files.
+class ProbeTerminal : public ce::test::TempTerminal {
+ public:
+  ProbeTerminal() {
+    std::filesystem::create_directories(Files() / "Windows");
+    std::filesystem::create_directories(Files() / "Temp");
+  }
+  void WriteFile(const std::string& relative, const std::string& content) const {
+    std::ofstream(Files() / relative, std::ios::binary | std::ios::trunc) << content;
+  }
+  std::string ReadFile(const std::string& relative) const {
+    std::ifstream in(Files() / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void InstallProgram(const std::string& name) const {
+    WriteFile("Windows/" + name + ".exe", ce::ProgramImageContent(name));
+  }
+};
 
 class ProcessTest : public ::testing::Test {
  protected:
@@ -34,7 +56,7 @@ class ProcessTest : public ::testing::Test {
     return code;
   }
 
-  TempTerminal terminal_;
+  ProbeTerminal terminal_;
   std::vector<ce::UniqueHandle> handles_;
 };
 
@@ -70,6 +92,28 @@ TEST_F(ProcessTest, LinkedLibrariesAttachAtStartAndDetachAtTheEnd) {
     EXPECT_EQ(counts[4], 2112u);
     ce::UnmapViewOfFile(counts);
   }
+}
+
+TEST_F(ProcessTest, ProgramFileIsInUseWhileItsProgramRuns) {
+  ce::UniqueHandle go(ce::CreateEvent(1, 0, u"probe-go"));
+  auto running = Start(u"wait-event probe-go");
+  // The child opens its program file as it starts: wait until writing is refused.
+  const char16_t* image = u"\\Windows\\ceprobe.exe";
+  for (;;) {
+    ce::UniqueHandle w(ce::CreateFile(image, ce::GENERIC_WRITE, 0, ce::OPEN_EXISTING, 0));
+    if (!w) break;
+    w.reset();
+    ASSERT_EQ(ce::WaitForSingleObject(running.hProcess, 5), ce::WAIT_TIMEOUT);
+  }
+  EXPECT_EQ(ce::GetLastError(), ce::ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(ce::DeleteFile(image));
+  EXPECT_EQ(ce::GetLastError(), ce::ERROR_SHARING_VIOLATION);
+  ce::UniqueHandle reader(ce::CreateFile(image, ce::GENERIC_READ, ce::FILE_SHARE_READ, ce::OPEN_EXISTING, 0));
+  EXPECT_TRUE(reader);  // reading it is fine
+  reader.reset();
+  ce::SetEvent(go.get());
+  EXPECT_EQ(Finish(running), 0u);
+  EXPECT_TRUE(ce::DeleteFile(image));
 }
 
 TEST_F(ProcessTest, EventsCrossProcessesBothWays) {
@@ -170,7 +214,7 @@ TEST_F(ProcessTest, ProgramFilesThatNameNoProgramAreRefused) {
 }
 
 TEST(ProgramImage, ContentNamesItsProgram) {
-  TempTerminal terminal;
+  ProbeTerminal terminal;
   terminal.WriteFile("Windows/KIRP_MRL.exe", ce::ProgramImageContent("KIRP_MRL"));
   EXPECT_EQ(ce::ProgramNamedBy(terminal.Root() / "fs/Windows/KIRP_MRL.exe"), "KIRP_MRL");
   terminal.WriteFile("Windows/other.exe", "plain text");
