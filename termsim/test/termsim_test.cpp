@@ -27,8 +27,8 @@ class TermsimTest : public ::testing::Test {
 
   // Runs termsim with `args` through the shell; standard output and error go
   // to out_ and err_. Returns the tool's full exit code.
-  ce::DWORD Termsim(const std::string& args) {
-    const std::string command = "\"" + (ce::ProgramDir() / "termsim").string() + "\" " + args + " >\"" +
+  ce::DWORD Termsim(const std::string& args, const std::string& env = "") {
+    const std::string command = env + "\"" + (ce::ProgramDir() / "termsim").string() + "\" " + args + " >\"" +
                                 (work_ / "out").string() + "\" 2>\"" + (work_ / "err").string() + "\"";
     int pid = ce::SpawnInTerminal(work_, {"sh", "-c", command});
     EXPECT_GT(pid, 0);
@@ -93,6 +93,21 @@ TEST_F(TermsimTest, RunGivesTheProgramsExitCode) {
   EXPECT_EQ(Termsim("run " + dir + " NoSuchProgram"), 127u);
   EXPECT_NE(err_.find("no such program file"), std::string::npos) << err_;
   EXPECT_EQ(Termsim("run \"" + (work_ / "not-a-terminal").string() + "\" ceprobe exit 1"), 2u);
+}
+
+TEST_F(TermsimTest, InitGivesEveryBuiltProgramItsProgramFile) {
+  // A programs folder of our own: the list names one program that is built
+  // and one that is not.
+  const auto bin = work_ / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(ce::ProgramDir() / "ceprobe", bin / "ceprobe");
+  std::ofstream(bin / "programs.list") << "ceprobe\nNotBuilt\n";
+  const std::string env = "ORVIK_BIN=\"" + bin.string() + "\" ";
+  const std::string dir = "\"" + root_.string() + "\"";
+  ASSERT_EQ(Termsim("init " + dir, env), 0u) << err_;
+  EXPECT_EQ(Read(root_ / "fs/Windows/ceprobe.exe"), ce::ProgramImageContent("ceprobe"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "fs/Windows/NotBuilt.exe"));
+  EXPECT_EQ(Termsim("run " + dir + " ceprobe exit 9", env), 9u) << err_;
 }
 
 TEST_F(TermsimTest, RegGetsSetsAndDeletesAsWritten) {
