@@ -96,15 +96,11 @@ TEST_F(ProcessTest, LinkedLibrariesAttachAtStartAndDetachAtTheEnd) {
 
 TEST_F(ProcessTest, ProgramFileIsInUseWhileItsProgramRuns) {
   ce::UniqueHandle go(ce::CreateEvent(1, 0, u"probe-go"));
-  auto running = Start(u"wait-event probe-go");
-  // The child opens its program file as it starts: wait until writing is refused.
+  ce::UniqueHandle ready(ce::CreateEvent(1, 0, u"probe-ready"));
+  auto running = Start(u"wait-event probe-go probe-ready");
+  ASSERT_EQ(ce::WaitForSingleObject(ready.get(), kLongWait), ce::WAIT_OBJECT_0);  // it runs its program
   const char16_t* image = u"\\Windows\\ceprobe.exe";
-  for (;;) {
-    ce::UniqueHandle w(ce::CreateFile(image, ce::GENERIC_WRITE, 0, ce::OPEN_EXISTING, 0));
-    if (!w) break;
-    w.reset();
-    ASSERT_EQ(ce::WaitForSingleObject(running.hProcess, 5), ce::WAIT_TIMEOUT);
-  }
+  EXPECT_EQ(ce::CreateFile(image, ce::GENERIC_WRITE, 0, ce::OPEN_EXISTING, 0), ce::InvalidHandle());
   EXPECT_EQ(ce::GetLastError(), ce::ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(ce::DeleteFile(image));
   EXPECT_EQ(ce::GetLastError(), ce::ERROR_SHARING_VIOLATION);

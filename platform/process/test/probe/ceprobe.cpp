@@ -4,7 +4,7 @@
 //   exit CODE                  ends with CODE (decimal or 0x hex)
 //   exit-process CODE          ends through ExitProcess(CODE)
 //   hold-mutex NAME READY      takes the named mutex, sets event READY, waits to be killed
-//   wait-event NAME            waits for the named event, ends with 0
+//   wait-event NAME [READY]    sets event READY (when given), waits for the named event, ends with 0
 //   set-event NAME             sets the named event, ends with 0
 //   map-write NAME TEXT        writes TEXT into the named mapping, ends with 0
 //   report FILE ...            writes its command line and module path to FILE
@@ -43,8 +43,12 @@ ce::DWORD Probe(const std::u16string& command_line) {
     if (!m || !ready || !ce::SetEvent(ready)) return 3;
     for (;;) ce::Sleep(1000);
   }
-  if (what == "wait-event" && words.size() == 2) {
+  if (what == "wait-event" && (words.size() == 2 || words.size() == 3)) {
     ce::HANDLE e = ce::OpenEvent(name(1));
+    if (words.size() == 3) {
+      ce::HANDLE ready = ce::OpenEvent(name(2));
+      if (!ready || !ce::SetEvent(ready)) return 3;
+    }
     return e && ce::WaitForSingleObject(e, ce::INFINITE) == ce::WAIT_OBJECT_0 ? 0 : 3;
   }
   if (what == "set-event" && words.size() == 2) {
