@@ -87,6 +87,7 @@ std::shared_ptr<SocketObject> IrdaSocket::Accept(int* error) {
   if (!link) return nullptr;
   std::shared_ptr<IrdaSocket> accepted(new IrdaSocket(station_, station_->NewToken()));
   accepted->nine_wire_ = nine_wire;
+  accepted->non_blocking_ = non_blocking_.load();  // an accepted socket takes the listening socket's mode
   accepted->connection_ = std::move(link);
   return accepted;
 }

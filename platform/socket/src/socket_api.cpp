@@ -3,6 +3,7 @@
 // error as the platform does.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "ce/irda.h"
 #include "ce/last_error.h"
@@ -16,6 +17,18 @@ namespace ce {
 namespace {
 
 std::atomic<int> g_startups{0};
+
+std::mutex g_hook_lock;
+std::function<void(SOCKET, int)> g_send_hook;
+
+void SendHook(SOCKET s, int len) {
+  std::function<void(SOCKET, int)> hook;
+  {
+    std::lock_guard<std::mutex> guard(g_hook_lock);
+    hook = g_send_hook;
+  }
+  if (hook) hook(s, len);
+}
 
 template <class T>
 T Fail(int error, T result) {
@@ -82,6 +95,11 @@ int WriteIrda(std::uint32_t device, sockaddr* name, int* namelen) {
 }
 
 }  // namespace
+
+void SetSocketSendHookForTest(std::function<void(SOCKET, int)> hook) {
+  std::lock_guard<std::mutex> guard(g_hook_lock);
+  g_send_hook = std::move(hook);
+}
 
 int WSAStartup(WORD version, WSADATA* data) {
   const BYTE major = static_cast<BYTE>(version), minor = static_cast<BYTE>(version >> 8);
@@ -200,6 +218,7 @@ int send(SOCKET s, const char* buf, int len, int flags) {
   if (!o) return SOCKET_ERROR;
   if (len < 0 || (len > 0 && buf == nullptr)) return Fail(WSAEFAULT);
   if (flags != 0) return Fail(WSAEOPNOTSUPP);
+  SendHook(s, len);
   int error = 0;
   const long n = o->Send(buf, static_cast<std::size_t>(len), &error);
   return n < 0 ? Fail(error) : static_cast<int>(n);

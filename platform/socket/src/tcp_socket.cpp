@@ -62,9 +62,11 @@ int TcpSocket::Bind(const Ipv4Endpoint& at) {
 int TcpSocket::Listen(int backlog) { return ::listen(fd_, backlog) == 0 ? 0 : LastError(); }
 
 std::shared_ptr<SocketObject> TcpSocket::Accept(int* error) {
+  // An accepted socket takes the listening socket's mode.
+  const int mode = (::fcntl(fd_, F_GETFL) & O_NONBLOCK) != 0 ? SOCK_NONBLOCK : 0;
   int fd;
   do {
-    fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | mode);
   } while (fd < 0 && errno == EINTR && !closed_);
   if (fd < 0) {
     *error = closed_ ? WSAEINTR : LastError();

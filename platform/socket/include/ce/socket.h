@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "ce/socket_error.h"
 #include "ce/types.h"
@@ -123,6 +124,10 @@ std::uint16_t htons(std::uint16_t v);
 std::uint16_t ntohs(std::uint16_t v);
 std::uint32_t htonl(std::uint32_t v);
 std::uint32_t ntohl(std::uint32_t v);
+// Tests: `hook` sees the socket and the length of every send call before it
+// goes out (null takes it away).
+void SetSocketSendHookForTest(std::function<void(SOCKET, int)> hook);
+
 // Dotted decimal ("192.168.0.5") to an address in network byte order;
 // INADDR_NONE when the text is not one.
 std::uint32_t inet_addr(const char* text);
