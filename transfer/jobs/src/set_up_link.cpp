@@ -2,6 +2,8 @@
 // transport object of the chosen link.
 #include <optional>
 
+#include "ce/text.h"
+
 #include "kirp/command_line.h"
 #include "kirp/irda_transport.h"
 #include "kirp/kirp_settings.h"

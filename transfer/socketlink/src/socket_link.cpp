@@ -73,6 +73,7 @@ int SocketLink::FailSetUp() {
 void SocketLink::Teardown() {
   const ce::HANDLE thread = receive_thread_.exchange(nullptr, std::memory_order_acq_rel);
   if (thread != nullptr) {
+    SetError(kErrorShutDown);  // whatever still uses the link learns that it is gone
     std::int16_t running = 0;
     control_.compare_exchange_strong(running, 1, std::memory_order_acq_rel);
     ce::WaitForSingleObject(thread, ce::INFINITE);

@@ -180,18 +180,26 @@ TEST_F(LanTransportTest, TimeOutsAndAFreshTimeOutAfterwards) {
 }
 
 TEST_F(LanTransportTest, CloseFromAnotherThreadEndsTheLink) {
-  ConnectToHost();
+  Make(host_.Port());
   Bytes got(4);
-  auto received = std::async(std::launch::async, [&] {
-    // This thread plays the transfer thread from now on.
-    return link_->Receive(got.data(), got.size());
+  std::promise<void> connected;
+  // This thread is the transfer thread: it connects, then waits for a frame.
+  auto transfer = std::async(std::launch::async, [&] {
+    if (link_->Connect(kRoleInitiate) != 0) return 1;
+    connected.set_value();
+    const int received = link_->Receive(got.data(), got.size());
+    link_->Close();  // the engine's own close at the end of the run
+    return received;
   });
-  ASSERT_EQ(received.wait_for(100ms), std::future_status::timeout);
-  link_->Close();  // the main window on resume
-  EXPECT_EQ(received.get(), -1);
+  connected.get_future().wait();
+  peer_ = host_.Accept();
+  ASSERT_EQ(transfer.wait_for(100ms), std::future_status::timeout);
+  link_->Close();  // the main window, on resume
+  EXPECT_EQ(transfer.get(), -1);
   EXPECT_EQ(status_.Value(), kStatusLinkLost);
   EXPECT_TRUE(peer_.PeerClosed());
-  link_->Close();
+  // Closed by its own thread, the link fails at once rather than waiting.
+  EXPECT_EQ(link_->Receive(got.data(), 1), -1);
 }
 
 TEST_F(LanTransportTest, WaitDisconnectEndsWhenTheHostHangsUp) {
