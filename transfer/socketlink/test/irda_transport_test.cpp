@@ -49,8 +49,17 @@ class IrdaTransportTest : public ::testing::Test {
     link_->Bind(&flags_, &status_, &settings_);
     ASSERT_EQ(link_->Open(), 0);
   }
-  std::future<int> ConnectAsync(int role) {
-    return std::async(std::launch::async, [this, role] { return link_->Connect(role); });
+  // Connect on a thread of its own (the transfer thread); a test that fails
+  // half-way gets it back through the stop flag in TearDown.
+  std::future<int>& ConnectAsync(int role) {
+    connecting_ = std::async(std::launch::async, [this, role] { return link_->Connect(role); });
+    return connecting_;
+  }
+  void TearDown() override {
+    if (connecting_.valid()) {
+      flags_.SetStopFlag();
+      connecting_.wait();
+    }
   }
   std::shared_ptr<ce::irda::Station> OpenB() {
     int error = 0;
@@ -68,8 +77,13 @@ class IrdaTransportTest : public ::testing::Test {
         break;
       std::this_thread::sleep_for(10ms);
     }
+    // The service is published when A binds it and taken once A listens.
     int error = 0;
-    auto link = b.Connect(kIdA, "LSAP-SEL" + std::to_string(lsap.integer), true, &error);
+    std::unique_ptr<ce::irda::Connection> link;
+    for (int i = 0; i < 500 && !link; ++i) {
+      link = b.Connect(kIdA, "LSAP-SEL" + std::to_string(lsap.integer), true, &error);
+      if (!link) std::this_thread::sleep_for(10ms);
+    }
     EXPECT_TRUE(link) << error;
     return link;
   }
@@ -94,12 +108,13 @@ class IrdaTransportTest : public ::testing::Test {
   EndStatus status_;
   LinkSettings settings_;
   std::unique_ptr<IrdaTransport> link_;
+  std::future<int> connecting_;
 };
 
 TEST_F(IrdaTransportTest, WaitingSideAcceptsTheIrcommPeerAndSplitsSendsByThePduSize) {
   a_.SetConf("irda_pdu_size", "1000");
   Make();
-  auto connected = ConnectAsync(kRoleWait);
+  auto& connected = ConnectAsync(kRoleWait);
   auto b = OpenB();
   auto in = BConnectsToA(*b);
   ASSERT_TRUE(in);
@@ -125,7 +140,7 @@ TEST_F(IrdaTransportTest, WaitingSideAcceptsTheIrcommPeerAndSplitsSendsByThePduS
 
 TEST_F(IrdaTransportTest, InitiatingSideRetriesDiscoveryUntilAPeerComes) {
   Make();
-  auto connected = ConnectAsync(kRoleInitiate);
+  auto& connected = ConnectAsync(kRoleInitiate);
   ASSERT_EQ(connected.wait_for(1500ms), std::future_status::timeout);  // nobody there yet
   auto b = OpenB();
   int error = 0;
@@ -141,7 +156,7 @@ TEST_F(IrdaTransportTest, InitiatingSideRetriesDiscoveryUntilAPeerComes) {
 
 TEST_F(IrdaTransportTest, NobodyInRangeTimesOut) {
   Make();
-  auto connected = ConnectAsync(kRoleInitiate);
+  auto& connected = ConnectAsync(kRoleInitiate);
   ASSERT_TRUE(flags_.FireWhenArmed(60000));
   EXPECT_EQ(connected.get(), -1);
   EXPECT_EQ(status_.Value(), kStatusConnectTimeOut);
@@ -149,7 +164,7 @@ TEST_F(IrdaTransportTest, NobodyInRangeTimesOut) {
 
 TEST_F(IrdaTransportTest, CancelWhileWaitingForThePeer) {
   Make();
-  auto connected = ConnectAsync(kRoleWait);
+  auto& connected = ConnectAsync(kRoleWait);
   ASSERT_EQ(connected.wait_for(300ms), std::future_status::timeout);
   flags_.SetStopFlag();
   EXPECT_EQ(connected.get(), -1);
@@ -179,7 +194,7 @@ TEST_F(IrdaTransportTest, NineWireOptionRefusedUnlessSlashEight) {
   EXPECT_EQ(link_->LinkError(), ce::WSAENOPROTOOPT);
 
   Make(true);  // "/8"
-  auto connected = ConnectAsync(kRoleWait);
+  auto& connected = ConnectAsync(kRoleWait);
   auto b = OpenB();
   auto in = BConnectsToA(*b);
   EXPECT_EQ(connected.get(), 0);
@@ -194,7 +209,7 @@ TEST_F(IrdaTransportTest, NoSocketNoLink) {
 
 TEST_F(IrdaTransportTest, OutOfRangeMidTransfer) {
   Make();
-  auto connected = ConnectAsync(kRoleWait);
+  auto& connected = ConnectAsync(kRoleWait);
   auto b = OpenB();
   auto in = BConnectsToA(*b);
   ASSERT_EQ(connected.get(), 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -37,7 +38,18 @@ class LanTransportTest : public ::testing::Test {
     settings_.link.receive_wait = 7;
     settings_.link.disconnect_wait = 3;
   }
-  void TearDown() override { ce::SetSocketSendHookForTest(nullptr); }
+  void TearDown() override {
+    ce::SetSocketSendHookForTest(nullptr);
+    if (pending_.valid()) {  // a test that failed half-way: the stop flag brings its thread back
+      flags_.SetStopFlag();
+      pending_.wait();
+    }
+  }
+  // Runs `step` on a thread of its own (the transfer thread).
+  std::future<int>& Async(std::function<int()> step) {
+    pending_ = std::async(std::launch::async, std::move(step));
+    return pending_;
+  }
 
   void Make(std::uint16_t port) {
     link_ = std::make_unique<LanTransport>(LanHost{"127.0.0.1", port});
@@ -65,12 +77,13 @@ class LanTransportTest : public ::testing::Test {
   ce::test::HostTcpListener host_;
   ce::test::HostTcpConnection peer_;
   std::unique_ptr<LanTransport> link_;
+  std::future<int> pending_;
 };
 
 TEST_F(LanTransportTest, AHostNotListeningYetIsTriedAgain) {
   ce::test::HostTcpListener late(false);  // the port is held, nobody listens on it yet
   Make(late.Port());
-  auto connected = std::async(std::launch::async, [&] { return link_->Connect(kRoleInitiate); });
+  auto& connected = Async([&] { return link_->Connect(kRoleInitiate); });
   ASSERT_EQ(connected.wait_for(1500ms), std::future_status::timeout);
   late.Listen();
   ASSERT_EQ(connected.get(), 0) << std::hex << status_.Value();
@@ -82,7 +95,7 @@ TEST_F(LanTransportTest, AHostNotListeningYetIsTriedAgain) {
 TEST_F(LanTransportTest, AHostThatNeverListensTimesOut) {
   ce::test::HostTcpListener silent(false);
   Make(silent.Port());
-  auto connected = std::async(std::launch::async, [&] { return link_->Connect(kRoleInitiate); });
+  auto& connected = Async([&] { return link_->Connect(kRoleInitiate); });
   ASSERT_TRUE(flags_.FireWhenArmed(20000));
   EXPECT_EQ(connected.get(), -1);
   EXPECT_EQ(status_.Value(), kStatusConnectTimeOut);
@@ -91,7 +104,7 @@ TEST_F(LanTransportTest, AHostThatNeverListensTimesOut) {
 TEST_F(LanTransportTest, CancelDuringTheConnectionAttempts) {
   ce::test::HostTcpListener silent(false);
   Make(silent.Port());
-  auto connected = std::async(std::launch::async, [&] { return link_->Connect(kRoleInitiate); });
+  auto& connected = Async([&] { return link_->Connect(kRoleInitiate); });
   ASSERT_EQ(connected.wait_for(300ms), std::future_status::timeout);
   flags_.SetStopFlag();
   EXPECT_EQ(connected.get(), -1);
@@ -159,7 +172,7 @@ TEST_F(LanTransportTest, AHostClosingMidFrame) {
 TEST_F(LanTransportTest, TimeOutsAndAFreshTimeOutAfterwards) {
   ConnectToHost();
   Bytes got(3);
-  auto received = std::async(std::launch::async, [&] {
+  auto& received = Async([&] {
     link_->ArmTimeout(kTimeoutReceive);
     return link_->Receive(got.data(), 3);
   });
@@ -184,9 +197,10 @@ TEST_F(LanTransportTest, CloseFromAnotherThreadEndsTheLink) {
   Bytes got(4);
   std::promise<void> connected;
   // This thread is the transfer thread: it connects, then waits for a frame.
-  auto transfer = std::async(std::launch::async, [&] {
-    if (link_->Connect(kRoleInitiate) != 0) return 1;
+  auto& transfer = Async([&] {
+    const int connect = link_->Connect(kRoleInitiate);
     connected.set_value();
+    if (connect != 0) return 1;
     const int received = link_->Receive(got.data(), got.size());
     link_->Close();  // the engine's own close at the end of the run
     return received;
