@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "ce/registry.h"
 #include "ce/testing/temp_terminal.h"
 #include "kirp/irda_transport.h"
 #include "kirp/kirp_settings.h"
 #include "kirp/lan_transport.h"
 #include "kirp/serial_transport.h"
+#include "stored_settings.h"
 
 namespace kirp {
 namespace {
@@ -206,20 +206,6 @@ const std::vector<Case>& Cases() {
 
 class CommandLineTest : public ::testing::Test {
  protected:
-  void SetValue(const char16_t* name, ce::DWORD value) {
-    ce::HKEY key = nullptr;
-    ASSERT_EQ(ce::RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKey, 0, &key, nullptr), 0);
-    ASSERT_EQ(ce::RegSetValueEx(key, name, ce::REG_DWORD, &value, sizeof value), 0);
-    ce::RegCloseKey(key);
-  }
-  void SetText(const char16_t* name, std::u16string value) {
-    ce::HKEY key = nullptr;
-    ASSERT_EQ(ce::RegCreateKeyEx(HKEY_CURRENT_USER, kSettingsKey, 0, &key, nullptr), 0);
-    ASSERT_EQ(ce::RegSetValueEx(key, name, ce::REG_SZ, value.c_str(),
-                                static_cast<ce::DWORD>((value.size() + 1) * sizeof(char16_t))),
-              0);
-    ce::RegCloseKey(key);
-  }
   int Parse(const std::string& line) {
     table_ = std::make_unique<JobTable>();
     return ParseCommandLine(*table_, line);
@@ -244,24 +230,24 @@ TEST_F(CommandLineTest, LinesToJobsOrRejection) {
 }
 
 TEST_F(CommandLineTest, RateFromBaud) {
-  SetValue(u"BAUD", 9600);
+  StoreNumber(u"BAUD", 9600);
   ASSERT_EQ(Parse("/Y={IrDA,,H} /T"), 1);
   EXPECT_EQ(table_->jobs[0].irdaBaud, 96);
   ASSERT_EQ(Parse("/Y={IrDA,115200,H} /T"), 1);  // a rate in the option: BAUD is not read
   EXPECT_EQ(table_->jobs[0].irdaBaud, 1152);
-  SetValue(u"BAUD", 19200);
+  StoreNumber(u"BAUD", 19200);
   EXPECT_LE(Parse("/Y={IrDA,,H} /T"), 0);  // 19200 is refused on IrDA
   ASSERT_EQ(Parse("/Y={COM1,,H} /T"), 1);
   EXPECT_EQ(table_->jobs[0].serialBaud, 192);
-  SetValue(u"BAUD", (65536u + 96u) * 100u);  // past 16 bits: no rate, not 9600
+  StoreNumber(u"BAUD", (65536u + 96u) * 100u);  // past 16 bits: no rate, not 9600
   EXPECT_LE(Parse("/T"), 0);
 }
 
 TEST_F(CommandLineTest, WaitsFromTheSettings) {
-  SetValue(u"CONWAIT", 0x8000);
-  SetValue(u"RECVWAIT", 0x9000);
-  SetValue(u"DISCONWAIT", 5);
-  SetValue(u"DISP", 1);
+  StoreNumber(u"CONWAIT", 0x8000);
+  StoreNumber(u"RECVWAIT", 0x9000);
+  StoreNumber(u"DISCONWAIT", 5);
+  StoreNumber(u"DISP", 1);
   ASSERT_EQ(Parse("/Y={IrDA,,I}"), 1);
   const TransferJob& job = table_->jobs[0];
   EXPECT_EQ(job.irdaConnectWait, 60);  // CONWAIT replaces the zero of role I; 0x8000 stands for 60
@@ -270,7 +256,7 @@ TEST_F(CommandLineTest, WaitsFromTheSettings) {
   EXPECT_EQ(job.irdaDisconnectWait, 5);
   EXPECT_EQ(job.serialDisconnectWait, 5);
   EXPECT_EQ(job.disp, 1);
-  SetValue(u"CONWAIT", 20);
+  StoreNumber(u"CONWAIT", 20);
   ASSERT_EQ(Parse("/Y={IrDA,,I}"), 1);
   EXPECT_EQ(table_->jobs[0].irdaConnectWait, 20);
   EXPECT_EQ(table_->jobs[0].serialConnectWait, 20);
@@ -293,7 +279,7 @@ TEST_F(CommandLineTest, LinkFromDevnm) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    SetText(u"DEVNM", c.devnm);
+    StoreText(u"DEVNM", c.devnm);
     ASSERT_EQ(Parse(c.line), 1);
     EXPECT_EQ(table_->jobs[0].link, c.link);
   }
@@ -302,16 +288,16 @@ TEST_F(CommandLineTest, LinkFromDevnm) {
 TEST_F(CommandLineTest, HostAddressAndPortFromTheSettings) {
   ASSERT_EQ(Parse("/Y={LAN,192.168.0.5,} /T"), 1);
   EXPECT_EQ(table_->jobs[0].lanAddress, "192.168.0.5");
-  SetText(u"ADDR", u"10.0.0.9");
-  SetValue(u"PORT", 0x11F90);  // the low 16 bits: 8080
+  StoreText(u"ADDR", u"10.0.0.9");
+  StoreNumber(u"PORT", 0x11F90);  // the low 16 bits: 8080
   ASSERT_EQ(Parse("/Y={LAN,192.168.0.5,} /T"), 1);
   EXPECT_EQ(table_->jobs[0].lanAddress, "10.0.0.9");
   EXPECT_EQ(table_->jobs[0].lanPort, 8080);
-  SetText(u"ADDR", u"100.100.100.1000");  // 16 characters: as if missing
+  StoreText(u"ADDR", u"100.100.100.1000");  // 16 characters: as if missing
   ASSERT_EQ(Parse("/Y={LAN,192.168.0.5,} /T"), 1);
   EXPECT_EQ(table_->jobs[0].lanAddress, "192.168.0.5");
   // Every job's transport connects to job 0's host.
-  SetText(u"ADDR", u"127.0.0.1");
+  StoreText(u"ADDR", u"127.0.0.1");
   ASSERT_EQ(Parse("/Y={LAN,,} /T /S a \\H\\"), 2);
   EXPECT_TRUE(Is<LanTransport>(*table_));
 }

@@ -17,20 +17,14 @@
 #include "ce/testing/irda_space.h"
 #include "ce/testing/temp_terminal.h"
 #include "kirp/test_timer_flags.h"
+#include "test_bytes.h"
 
 namespace kirp {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kIdA = 0xA1A1A1A1, kIdB = 0xB2B2B2B2;
-
-Bytes Pattern(std::size_t n) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  return b;
-}
 
 class IrdaTransportTest : public ::testing::Test {
  protected:

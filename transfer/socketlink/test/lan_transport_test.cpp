@@ -16,18 +16,12 @@
 #include "ce/socket.h"
 #include "ce/testing/host_tcp.h"
 #include "kirp/test_timer_flags.h"
+#include "test_bytes.h"
 
 namespace kirp {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
-
-Bytes Pattern(std::size_t n) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 13 + 1);
-  return b;
-}
 
 class LanTransportTest : public ::testing::Test {
  protected:
