@@ -80,6 +80,7 @@ void OnWindowGone(Window& w) {
       if (m.hwnd == hwnd) m.message = WM_NULL;
   }
   if (top_level) WithdrawTopLevel(hwnd);
+  ForgetHotKeys(hwnd);
   Unregister(hwnd);
 }
 

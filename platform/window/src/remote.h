@@ -33,6 +33,9 @@ void SetSharedForeground(HWND hwnd);
 // Messages to another process's window.
 BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// A key going down or up (or a character) for another process's foreground window.
+BOOL RemoteKey(HWND hwnd, BYTE vk, bool up);
+BOOL RemoteChar(HWND hwnd, char16_t c);
 // Asks the owner of `hwnd` to bring it to the foreground.
 BOOL RemoteForeground(HWND hwnd);
 

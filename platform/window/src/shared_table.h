@@ -56,7 +56,14 @@ struct SharedTable {
   std::uint8_t key_down[256];
   SharedHotKey hotkeys[kMaxHotKeys];
   SharedTrayIcon tray[kMaxTrayIcons];
-  std::uint64_t reserved[64];
+  // The clipboard: who has it open, who filled it last, and a counter of its
+  // changes (its data is a file beside the table).
+  std::uint64_t clipboard_open_hwnd;
+  std::uint32_t clipboard_open_pid;
+  std::uint32_t clipboard_open_tid;
+  std::uint64_t clipboard_owner;
+  std::uint64_t clipboard_sequence;
+  std::uint64_t reserved[60];
 };
 
 // Runs `fn` with the table locked.

@@ -513,6 +513,13 @@ void NotifyParent(HWND control, WORD code) {
     SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), code), reinterpret_cast<LPARAM>(control));
 }
 
+void SetVisibleState(HWND hwnd, std::u16string state) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  Guard g(Lock());
+  w->visible_state = std::move(state);
+}
+
 HWND TopLevelOf(HWND hwnd) {
   Guard g(Lock());
   auto w = Find(hwnd);

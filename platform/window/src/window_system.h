@@ -196,6 +196,14 @@ void OnWindowGone(Window& w);
 
 // Control ids (GWL_ID) and notifications.
 void NotifyParent(HWND control, WORD code);
+// What the operator reads on a control beyond its text (listed by the
+// operator's screen description).
+void SetVisibleState(HWND hwnd, std::u16string state);
+
+// Keys into a window's thread (its focus window takes them), and hot keys.
+void PostKeyToWindow(HWND target, BYTE vk, bool up);
+void PostCharToWindow(HWND target, char16_t c);
+void ForgetHotKeys(HWND hwnd);
 
 // The terminal's top-level list (shared_windows.cpp) as this process keeps it.
 void PublishTopLevel(const Window& w);  // Lock() held

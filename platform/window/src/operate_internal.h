@@ -1,0 +1,15 @@
+// The operator's actions as the process that owns the window carries them
+// out (operate.cpp calls them for its own windows, the endpoint for requests
+// from the terminal's other processes).
+#pragma once
+#include <string_view>
+
+#include "ce/operate.h"
+
+namespace ce::win {
+
+bool DescribeLocal(HWND window, operate::WindowInfo* info);
+bool RenderLocal(HWND window, operate::Image* image);
+operate::Result ClickLocal(HWND window, std::u16string_view control);
+
+}  // namespace ce::win
