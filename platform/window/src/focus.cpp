@@ -54,6 +54,34 @@ void ActivateLocal(HWND hwnd, WORD how) {
   }
 }
 
+void DeactivateLocal(HWND hwnd) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  auto q = w->queue;
+  RunOnThread(
+      q,
+      [q]() -> LRESULT {
+        HWND old;
+        {
+          Guard g(Lock());
+          old = q->active;
+          q->active = nullptr;
+        }
+        if (!old) return 0;
+        CallProc(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+        if (auto x = Find(old)) {
+          {
+            Guard g(Lock());
+            x->frame_dirty = true;
+          }
+          RECT none{0, 0, 0, 0};
+          MarkPaint(x, &none, false);
+        }
+        return 0;
+      },
+      false);
+}
+
 void OnWindowGone(Window& w) {
   HWND hwnd = w.hwnd;
   bool top_level;

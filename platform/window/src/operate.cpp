@@ -134,7 +134,7 @@ HWND FindWindowByName(std::u16string_view name) {
 Result Click(HWND window, std::u16string_view control) {
   window = StripHandleFlags(window);
   if (!window) return {false, "no such window"};
-  if (IsLocalHandle(window)) return ClickLocal(window, control);
+  if (IsLocalHandle(window)) return ClickLocal(window, control, true);
   if (!SharedWindow(window, nullptr)) return {false, "no such window"};
   return RemoteClick(window, control);
 }

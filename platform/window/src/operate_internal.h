@@ -10,6 +10,9 @@ namespace ce::win {
 
 bool DescribeLocal(HWND window, operate::WindowInfo* info);
 bool RenderLocal(HWND window, operate::Image* image);
-operate::Result ClickLocal(HWND window, std::u16string_view control);
+// Taps a control; with `wait`, returns once the program has taken the tap in.
+operate::Result ClickLocal(HWND window, std::u16string_view control, bool wait);
+// True while input for `window` waits in its thread's queue.
+bool InputPending(HWND window);
 
 }  // namespace ce::win

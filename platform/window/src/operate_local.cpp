@@ -128,7 +128,7 @@ bool ParseNumber(std::u16string_view s, int* out) {
 }
 
 // Taps a control: mouse down and up in its middle, through its thread's input.
-operate::Result Tap(HWND control) {
+operate::Result Tap(HWND control, bool wait) {
   auto c = Find(control);
   if (!c) return {false, "the control has gone"};
   std::shared_ptr<ThreadQueue> q;
@@ -141,15 +141,10 @@ operate::Result Tap(HWND control) {
   }
   PostTo(q, MSG{control, WM_LBUTTONDOWN, MK_LBUTTON, at, GetTickCount(), {}}, true);
   PostTo(q, MSG{control, WM_LBUTTONUP, 0, at, GetTickCount(), {}}, true);
-  // Give the program the time to take the tap in before the next action.
-  for (int i = 0; i < 500; ++i) {
-    {
-      std::lock_guard lk(q->m);
-      bool pending = std::any_of(q->input.begin(), q->input.end(), [&](const MSG& m) { return m.hwnd == control; });
-      if (!pending || !q->alive) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
-  }
+  // Give the program the time to take the tap in before the next action
+  // (unless it is our own thread, which takes it in when it next looks).
+  if (q == ThisQueue()) wait = false;
+  for (int i = 0; wait && i < 500 && InputPending(control); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(4));
   return {};
 }
 
@@ -186,7 +181,15 @@ bool RenderLocal(HWND window, operate::Image* image) {
   return true;
 }
 
-operate::Result ClickLocal(HWND window, std::u16string_view control) {
+bool InputPending(HWND window) {
+  auto w = Find(window);
+  if (!w) return false;
+  auto q = w->queue;
+  std::lock_guard lk(q->m);
+  return q->alive && !q->input.empty();
+}
+
+operate::Result ClickLocal(HWND window, std::u16string_view control, bool wait) {
   auto w = Find(window);
   if (!w) return {false, "no such window"};
   HWND top = TopLevelOf(window);
@@ -263,7 +266,7 @@ operate::Result ClickLocal(HWND window, std::u16string_view control) {
     if (!EnabledChain(*c)) return {false, "control " + std::string(control.begin(), control.end()) + " is disabled"};
   }
   if (SharedForeground() != top) LocalForeground(top);
-  return Tap(target);
+  return Tap(target, wait);
 }
 
 }  // namespace ce::win

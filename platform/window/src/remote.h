@@ -36,6 +36,8 @@ LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // A key going down or up (or a character) for another process's foreground window.
 BOOL RemoteKey(HWND hwnd, BYTE vk, bool up);
 BOOL RemoteChar(HWND hwnd, char16_t c);
+// Tells the owner of `hwnd` that its window lost the foreground.
+BOOL RemoteDeactivate(HWND hwnd);
 // Asks the owner of `hwnd` to bring it to the foreground.
 BOOL RemoteForeground(HWND hwnd);
 

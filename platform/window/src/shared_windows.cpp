@@ -18,26 +18,38 @@ namespace ce::win {
 
 namespace {
 
+// The table of the process's terminal. A process belongs to one terminal;
+// when a test moves the process to another terminal, the table follows.
 struct TableHolder {
-  std::mutex private_lock;
+  std::mutex lock;
+  std::filesystem::path root;
   std::unique_ptr<SharedTable> private_table;
   std::unique_ptr<SharedRegion> region;
+  // Tables of terminals the process has left; kept, as a thread may still be
+  // using one.
+  std::vector<std::unique_ptr<SharedRegion>> left;
 };
 
 TableHolder& Holder() {
-  static TableHolder* h = [] {
-    auto* holder = new TableHolder;
-    if (Terminal::HasCurrent()) {
-      auto run = Terminal::Current().Run();
-      std::error_code ec;
-      std::filesystem::create_directories(run, ec);
-      ::chmod(run.c_str(), 0700);
-      holder->region = SharedRegion::Open(run / "windows.v1", sizeof(SharedTable));
-    }
-    if (!holder->region) holder->private_table = std::make_unique<SharedTable>();
-    return holder;
-  }();
+  static auto* h = new TableHolder;
   return *h;
+}
+
+// Opens (or re-opens) the table for the current terminal; Holder().lock held.
+void Follow(TableHolder& h) {
+  std::filesystem::path root = Terminal::HasCurrent() ? Terminal::Current().Root() : std::filesystem::path();
+  if ((h.region || h.private_table) && root == h.root) return;
+  h.root = root;
+  if (h.region) h.left.push_back(std::move(h.region));
+  h.private_table.reset();
+  if (!root.empty()) {
+    auto run = Terminal::Current().Run();
+    std::error_code ec;
+    std::filesystem::create_directories(run, ec);
+    ::chmod(run.c_str(), 0700);
+    h.region = SharedRegion::Open(run / "windows.v1", sizeof(SharedTable));
+  }
+  if (!h.region) h.private_table = std::make_unique<SharedTable>();
 }
 
 void CopyText(char16_t* dst, std::size_t cap, std::u16string_view src) {
@@ -114,12 +126,15 @@ void WithSharedTable(const std::function<void(SharedTable&)>& fn) {
   auto& h = Holder();
   static std::once_flag at_exit;
   std::call_once(at_exit, [] { std::atexit(WithdrawAllAtExit); });
+  std::unique_lock g(h.lock);
+  Follow(h);
   if (h.region) {
-    SharedRegion::Guard g(*h.region);
-    fn(*static_cast<SharedTable*>(h.region->Payload()));
+    SharedRegion* region = h.region.get();
+    g.unlock();
+    SharedRegion::Guard rg(*region);
+    fn(*static_cast<SharedTable*>(region->Payload()));
     return;
   }
-  std::lock_guard g(h.private_lock);
   fn(*h.private_table);
 }
 
@@ -220,7 +235,23 @@ HWND SharedForeground() {
 }
 
 void SetSharedForeground(HWND hwnd) {
-  WithSharedTable([&](SharedTable& t) { t.foreground = HandleValue(StripHandleFlags(hwnd)); });
+  hwnd = StripHandleFlags(hwnd);
+  std::uint64_t old = 0;
+  WithSharedTable([&](SharedTable& t) {
+    old = t.foreground;
+    t.foreground = HandleValue(hwnd);
+  });
+  // The window that had the foreground loses its activation when a window of
+  // another thread takes it.
+  HWND was = HandleFromValue(old);
+  if (!was || was == hwnd) return;
+  if (IsLocalHandle(was)) {
+    auto a = Find(was);
+    auto b = Find(hwnd);
+    if (a && (!b || a->queue != b->queue)) DeactivateLocal(was);
+  } else if (!hwnd || HandleProcess(was) != HandleProcess(hwnd)) {
+    RemoteDeactivate(was);
+  }
 }
 
 }  // namespace ce::win

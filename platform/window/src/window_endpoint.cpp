@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -38,6 +40,8 @@ enum Request : std::uint32_t {
   kDescribe = 6,
   kRender = 7,
   kClick = 8,
+  kInputPending = 9,
+  kDeactivate = 10,
 };
 
 constexpr std::uint32_t kMaxFrame = 64u << 20;
@@ -220,12 +224,22 @@ std::string Handle(const std::string& request) {
     case kClick: {
       std::u16string control = r.Text();
       if (!r.Ok()) break;
-      operate::Result res = ClickLocal(hwnd, control);
+      // The caller waits for the tap to be taken in (kInputPending): a tap
+      // that ends the program must not leave this request unanswered.
+      operate::Result res = ClickLocal(hwnd, control, false);
       out.U32(1);
       out.U32(res.ok ? 1 : 0);
       out.Text(std::u16string(res.error.begin(), res.error.end()));
       return out.Data();
     }
+    case kInputPending:
+      out.U32(1);
+      out.U32(InputPending(hwnd) ? 1 : 0);
+      return out.Data();
+    case kDeactivate:
+      DeactivateLocal(hwnd);
+      out.U32(1);
+      return out.Data();
     default:
       break;
   }
@@ -234,11 +248,40 @@ std::string Handle(const std::string& request) {
   return refused.Data();
 }
 
+// Requests being served. A request can make the program end (a close
+// posted, a last button tapped); the process then waits for the answers to go
+// out before it ends, so that the asker is not left without one.
+struct InFlight {
+  std::mutex m;
+  std::condition_variable cv;
+  int count = 0;
+};
+InFlight& Flight() {
+  static auto* f = new InFlight;
+  return *f;
+}
+
 void Serve(int client) {
+  auto& f = Flight();
+  {
+    std::lock_guard g(f.m);
+    ++f.count;
+  }
   if (PeerIsUs(client)) {
     if (auto request = ReadFrame(client)) WriteFrame(client, Handle(*request));
   }
   ::close(client);
+  {
+    std::lock_guard g(f.m);
+    --f.count;
+  }
+  f.cv.notify_all();
+}
+
+void AnswerBeforeExit() {
+  auto& f = Flight();
+  std::unique_lock g(f.m);
+  f.cv.wait_for(g, std::chrono::seconds(2), [&] { return f.count == 0; });
 }
 
 void Listen(int fd) {
@@ -287,9 +330,14 @@ WireWriter Start(Request kind, HWND hwnd) {
 }  // namespace
 
 void EnsureEndpoint() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!Terminal::HasCurrent()) return;
+  // One endpoint per terminal the process is in (a process normally stays in
+  // one; a test may move it to a fresh one).
+  static std::mutex lock;
+  static std::string served;
+  std::lock_guard g(lock);
+  if (!Terminal::HasCurrent() || served == Terminal::Current().Root().string()) return;
+  served = Terminal::Current().Root().string();
+  {
     std::string path = SocketPath(CurrentProcessId());
     sockaddr_un addr;
     if (!FillAddress(path, &addr)) {
@@ -306,9 +354,13 @@ void EnsureEndpoint() {
       ::close(fd);
       return;
     }
-    std::atexit(RemoveSocketAtExit);
+    static std::once_flag at_exit;
+    std::call_once(at_exit, [] {
+      std::atexit(RemoveSocketAtExit);
+      std::atexit(AnswerBeforeExit);
+    });
     std::thread(Listen, fd).detach();
-  });
+  }
 }
 
 BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -390,7 +442,17 @@ operate::Result RemoteClick(HWND window, std::u16string_view control) {
   WireReader r(*reply);
   bool ok = r.U32() != 0;
   std::u16string error = r.Text();
+  if (ok) {
+    // Waits until the program has taken the tap in (or has ended).
+    for (int i = 0; i < 500; ++i) {
+      auto pending = Ask(window, Start(kInputPending, window), 10);
+      if (!pending || WireReader(*pending).U32() == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+  }
   return {ok, std::string(error.begin(), error.end())};
 }
+
+BOOL RemoteDeactivate(HWND hwnd) { return Ask(hwnd, Start(kDeactivate, hwnd), 10) ? 1 : 0; }
 
 }  // namespace ce::win

@@ -192,6 +192,8 @@ void PaintFrame(const std::shared_ptr<Window>& w);  // draws the non-client area
 // Focus and activation inside this process (the owner thread's state).
 void SetThreadFocus(HWND hwnd);
 void ActivateLocal(HWND hwnd, WORD how);
+// The thread of `hwnd` loses the activation (another thread's window took the foreground).
+void DeactivateLocal(HWND hwnd);
 void OnWindowGone(Window& w);
 
 // Control ids (GWL_ID) and notifications.
