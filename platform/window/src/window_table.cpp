@@ -1,11 +1,10 @@
 // The process's windows and classes, and window handles.
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <unordered_map>
 
 #include "ce/last_error.h"
+#include "ce/process.h"
+#include "ce/thread.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -34,8 +33,8 @@ std::u16string ClassKey(std::u16string_view name) {
 
 std::recursive_mutex& Lock() { return T().lock; }
 
-DWORD CurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
-DWORD CurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+DWORD CurrentThreadId() { return GetCurrentThreadId(); }
+DWORD CurrentProcessId() { return GetCurrentProcessId(); }
 
 HWND MakeHandle(DWORD pid, std::uint64_t serial) {
   return HandleFromValue((static_cast<std::uint64_t>(pid) << 32) | ((serial & 0x0FFFFFFF) << 4));

@@ -1,0 +1,34 @@
+// termsim click DIR WINDOW CONTROL: taps a control of a window as a person
+// would. WINDOW is the window's title, its class or its handle (0x...);
+// CONTROL is the control's id, or ok, close or help for the buttons of the
+// window's caption or command bar (a menu command of the command bar is
+// chosen by its id).
+#include "ce/operate.h"
+#include "ce/text.h"
+#include "command.h"
+
+namespace {
+
+int RunClick(const std::vector<std::string>& args) {
+  if (args.size() != 3) {
+    termsim::Complain("usage: termsim click DIR WINDOW CONTROL-ID");
+    return 2;
+  }
+  if (!termsim::UseTerminal(args[0])) return 2;
+  ce::HWND window = ce::operate::FindWindowByName(ce::Utf8ToUtf16(args[1]));
+  if (!window) {
+    termsim::Complain("no window \"" + args[1] + "\" (see `termsim screen " + args[0] + "`)");
+    return 1;
+  }
+  auto result = ce::operate::Click(window, ce::Utf8ToUtf16(args[2]));
+  if (!result) {
+    termsim::Complain(result.error);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TERMSIM_COMMAND("click", "DIR WINDOW CONTROL-ID",
+                "taps a control of a window (title, class or 0x-handle; control id, or ok, close, help)", RunClick);
