@@ -1,6 +1,7 @@
 // termsim screen DIR [FILE.png]: lists the terminal's top-level windows,
-// topmost first, each with its controls (id, class, text, state), and saves a
-// picture of the screen as PNG when a file is named.
+// topmost first, each with its controls (id, class, text, state), and the
+// notification icons, and saves a picture of the screen as PNG when a file is
+// named.
 #include <cstdio>
 
 #include "ce/operate.h"
@@ -15,6 +16,7 @@ int RunScreen(const std::vector<std::string>& args) {
   }
   if (!termsim::UseTerminal(args[0])) return 2;
   std::fputs(ce::operate::FormatScreen(ce::operate::DescribeScreen()).c_str(), stdout);
+  std::fputs(ce::operate::FormatTray(ce::operate::DescribeTray()).c_str(), stdout);
   if (args.size() == 2) {
     std::string error;
     if (!ce::operate::SavePng(ce::operate::CaptureScreen(), args[1], &error)) {

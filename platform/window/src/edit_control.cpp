@@ -353,8 +353,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       const auto* m = reinterpret_cast<const MSG*>(lp);
-      if (Multi(h) && (Style(h) & ES_WANTRETURN) && m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN)
-        code |= DLGC_WANTALLKEYS;
+      bool is_return = m && ((m->message == WM_KEYDOWN && m->wParam == VK_RETURN) ||
+                             (m->message == WM_CHAR && m->wParam == u'\r'));
+      if (Multi(h) && (Style(h) & ES_WANTRETURN) && is_return) code |= DLGC_WANTALLKEYS;
       return code;
     }
     case WM_COPY:

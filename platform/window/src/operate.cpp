@@ -12,6 +12,8 @@
 #include "keyboard_layout.h"
 #include "operate_internal.h"
 #include "remote.h"
+#include "shared_table.h"
+#include "ce/message.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -108,6 +110,44 @@ std::string FormatScreen(const std::vector<WindowInfo>& windows) {
     }
   }
   return out;
+}
+
+std::vector<TrayIconInfo> DescribeTray() {
+  std::vector<TrayIconInfo> out;
+  WithSharedTable([&](SharedTable& t) {
+    for (auto& i : t.tray)
+      if (i.hwnd && (i.pid == CurrentProcessId() || !ProcessGone(i.pid)))
+        out.push_back(TrayIconInfo{HandleFromValue(i.hwnd), i.id, i.pid, i.tip});
+  });
+  return out;
+}
+
+std::string FormatTray(const std::vector<TrayIconInfo>& icons) {
+  std::string out;
+  for (const auto& i : icons)
+    out += "tray \"" + Utf8(i.tip) + "\" id " + std::to_string(i.id) + " window " + Hex(i.hwnd) + " process " +
+           std::to_string(i.process_id) + "\n";
+  return out;
+}
+
+Result TapTrayIcon(std::u16string_view tip) {
+  std::uint64_t hwnd = 0;
+  UINT id = 0, callback = 0;
+  WithSharedTable([&](SharedTable& t) {
+    for (auto& i : t.tray)
+      if (i.hwnd && std::u16string_view(i.tip) == tip && (i.pid == CurrentProcessId() || !ProcessGone(i.pid))) {
+        hwnd = i.hwnd;
+        id = i.id;
+        callback = i.callback_message;
+        return;
+      }
+  });
+  if (!hwnd) return {false, "no notification icon \"" + Utf8(tip) + "\""};
+  if (!callback) return {false, "the icon takes no taps"};
+  HWND w = HandleFromValue(hwnd);
+  if (!PostMessage(w, callback, id, WM_LBUTTONDOWN) || !PostMessage(w, callback, id, WM_LBUTTONUP))
+    return {false, "the icon's program does not answer"};
+  return {};
 }
 
 HWND FindWindowByName(std::u16string_view name) {

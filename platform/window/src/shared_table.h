@@ -63,7 +63,9 @@ struct SharedTable {
   std::uint32_t clipboard_open_tid;
   std::uint64_t clipboard_owner;
   std::uint64_t clipboard_sequence;
-  std::uint64_t reserved[60];
+  std::uint32_t input_panel_shown;
+  std::uint32_t pad;
+  std::uint64_t reserved[59];
 };
 
 // Runs `fn` with the table locked.

@@ -15,6 +15,7 @@
 #include "ce/keyboard.h"
 #include "ce/message.h"
 #include "ce/operate.h"
+#include "ce/power_broadcast.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/window.h"
 
@@ -138,8 +139,19 @@ TEST(Processes, FindForegroundPostSendAndHotKeyAcrossProcesses) {
   EXPECT_TRUE(saw_probe);
   EXPECT_TRUE(saw_mine);
 
+  // Its notification icon, tapped; a resume reaches every top-level window.
+  auto tray = operate::DescribeTray();
+  ASSERT_EQ(tray.size(), 1u);
+  EXPECT_EQ(tray[0].tip, u"Probe");
+  EXPECT_TRUE(operate::TapTrayIcon(u"Probe"));
+  EXPECT_TRUE(probe.Expect("tray 1 513"));
+  EXPECT_FALSE(operate::TapTrayIcon(u"Nobody"));
+  EXPECT_EQ(BroadcastPowerEvent(PBT_APMRESUMESUSPEND), 3);  // the probe's two and ours
+  EXPECT_TRUE(probe.Expect("power 7"));
+
   EXPECT_TRUE(PostMessage(hidden, WM_CLOSE, 0, 0));
   EXPECT_EQ(probe.Wait(), 0);
+  EXPECT_TRUE(operate::DescribeTray().empty());
   // Its windows left the list with it; its hot key is free again.
   EXPECT_EQ(FindWindow(u"ProbeTarget", u""), nullptr);
   EXPECT_FALSE(IsWindow(shown));

@@ -49,6 +49,16 @@ std::optional<WindowInfo> DescribeWindow(HWND window);
 // Readable lines for a person: one per window, one per control beneath it.
 std::string FormatScreen(const std::vector<WindowInfo>& windows);
 
+// The icons of the task bar's notification area, left to right.
+struct TrayIconInfo {
+  HWND hwnd = nullptr;
+  UINT id = 0;
+  DWORD process_id = 0;
+  std::u16string tip;
+};
+std::vector<TrayIconInfo> DescribeTray();
+std::string FormatTray(const std::vector<TrayIconInfo>& icons);
+
 // A window by the name an operator gives it: its handle ("0x..."), its title
 // or its class (visible windows first, topmost first). Null when none.
 HWND FindWindowByName(std::u16string_view name);
@@ -66,6 +76,9 @@ struct Result {
 // chosen by its id. A hidden or disabled control cannot be tapped.
 Result Click(HWND window, std::u16string_view control);
 Result Click(HWND window, int control_id);
+// Taps an icon of the notification area, found by its tip (the mouse going
+// down and up reach its window as the icon's callback message).
+Result TapTrayIcon(std::u16string_view tip);
 // Types text into the foreground window: characters the keyboard has keys
 // for as key presses (with Shift where needed), others as characters from the
 // input panel. "\n" is the Enter key.

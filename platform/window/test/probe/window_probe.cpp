@@ -17,6 +17,8 @@
 #include "ce/keyboard.h"
 #include "ce/message.h"
 #include "ce/message_box.h"
+#include "ce/resource.h"
+#include "ce/shell_icon.h"
 #include "ce/text.h"
 #include "ce/window.h"
 
@@ -26,6 +28,7 @@ namespace {
 
 constexpr UINT kKeyModeNotify = 0x464;
 constexpr UINT kAnswer = WM_USER + 7;
+constexpr UINT kTrayCallback = 0x40A;
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -45,9 +48,18 @@ LRESULT TargetProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE) Say("activated " + Utf16ToUtf8(GetWindowText(h)));
       return DefWindowProc(h, msg, wp, lp);
-    case WM_CLOSE:
+    case kTrayCallback:
+      Say("tray " + std::to_string(wp) + " " + std::to_string(lp));
+      return 0;
+    case WM_POWERBROADCAST:
+      Say("power " + std::to_string(wp));
+      return 1;
+    case WM_CLOSE: {
+      NOTIFYICONDATA nid{sizeof(NOTIFYICONDATA), h, 1, 0, 0, nullptr, {}};
+      Shell_NotifyIcon(NIM_DELETE, &nid);
       PostQuitMessage(0);
       return 0;
+    }
     default:
       return DefWindowProc(h, msg, wp, lp);
   }
@@ -66,6 +78,9 @@ int Target() {
   HWND shown = CreateWindowEx(0, u"ProbeVisible", u"Probe Visible", WS_CAPTION | WS_VISIBLE, 10, 10, 100, 80, nullptr,
                               nullptr, nullptr, nullptr);
   if (!hidden || !shown || !RegisterHotKey(hidden, 1124, 0, VK_F24)) return 2;
+  NOTIFYICONDATA nid{sizeof(NOTIFYICONDATA), hidden, 1, NIF_MESSAGE | NIF_ICON | NIF_TIP, kTrayCallback,
+                     LoadIcon(nullptr, IDI_ASTERISK), u"Probe"};
+  if (!Shell_NotifyIcon(NIM_ADD, &nid)) return 3;
   Say("ready");
   MSG m;
   while (GetMessage(&m, nullptr, 0, 0)) {
