@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "ce/common_controls.h"
 #include "ce/controls.h"
 #include "ce/keyboard.h"
 #include "ce/text.h"
 #include "keyboard_layout.h"
 #include "operate_internal.h"
 #include "remote.h"
+#include "tab_geometry.h"
 #include "shared_table.h"
 #include "ce/message.h"
 #include "window_system.h"
@@ -203,6 +205,79 @@ Result Type(std::u16string_view text) {
       return {false, "the foreground window's program does not answer"};
   }
   if (!SharedForeground()) return {false, "no window is in the foreground"};
+  return {};
+}
+
+namespace {
+
+const ControlInfo* ControlOf(const WindowInfo& w, int id) {
+  for (const auto& c : w.controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+std::string Listing(const std::vector<std::u16string>& items) {
+  std::string s;
+  for (const auto& i : items) s += (s.empty() ? "" : ", ") + Utf8(i);
+  return s;
+}
+
+std::u16string At(int id, int x, int y) {
+  std::string s = std::to_string(id) + "@" + std::to_string(x) + "," + std::to_string(y);
+  return std::u16string(s.begin(), s.end());
+}
+
+constexpr int kRow = 14;  // a list row's height
+
+void PressKey(BYTE vk) {
+  keybd_event(vk, 0, 0, 0);
+  keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+}
+
+}  // namespace
+
+Result Select(HWND window, int control_id, std::u16string_view item) {
+  auto info = DescribeWindow(window);
+  if (!info) return {false, "no such window"};
+  const ControlInfo* c = ControlOf(*info, control_id);
+  if (!c) return {false, "no control " + std::to_string(control_id)};
+  auto it = std::find(c->items.begin(), c->items.end(), item);
+  if (c->class_name == WC_LISTBOX) {
+    if (it == c->items.end())
+      return {false, "the list shows no \"" + Utf8(item) + "\" (it shows " + Listing(c->items) + ")"};
+    return Click(window, At(control_id, 4, static_cast<int>(it - c->items.begin()) * kRow + kRow / 2));
+  }
+  if (c->class_name == WC_TABCONTROL) {
+    if (it == c->items.end()) return {false, "no tab \"" + Utf8(item) + "\" (there are " + Listing(c->items) + ")"};
+    int x = 2;
+    for (auto t = c->items.begin(); t != it; ++t) x += TabWidth(*t);
+    return Click(window, At(control_id, x + TabWidth(*it) / 2, kTabRowHeight / 2));
+  }
+  if (c->class_name != WC_COMBOBOX) return {false, "control " + std::to_string(control_id) + " has no list"};
+  if (it == c->items.end()) return {false, "the list has no \"" + Utf8(item) + "\" (it has " + Listing(c->items) + ")"};
+  int wanted = static_cast<int>(it - c->items.begin());
+  int current = -1;
+  for (std::size_t i = 0; i < c->items.size() && current < 0; ++i)
+    if (c->state == u"selected: " + c->items[i]) current = static_cast<int>(i);
+  // Open the list and tap the row when it is in view.
+  if (Result r = Click(window, control_id); !r) return r;
+  HWND drop = nullptr;
+  for (int i = 0; i < 500 && !drop; ++i) {
+    for (const auto& s : SharedWindows())
+      if (s.class_name == u"ComboLBox" && (s.style & 0x10000000) && s.pid == info->process_id) drop = s.hwnd;
+    if (!drop) std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  if (!drop) return {false, "the list did not open"};
+  auto list = DescribeWindow(drop);
+  const ControlInfo* rows = list ? ControlOf(*list, 1000) : nullptr;
+  if (rows) {
+    auto row = std::find(rows->items.begin(), rows->items.end(), item);
+    if (row != rows->items.end()) return Click(drop, At(1000, 4, static_cast<int>(row - rows->items.begin()) * kRow + kRow / 2));
+  }
+  // Out of view: close the list again and step to the item with the arrow keys.
+  if (Result r = Click(window, control_id); !r) return r;
+  for (int i = current; i < wanted; ++i) PressKey(VK_DOWN);
+  for (int i = current; i > wanted; --i) PressKey(VK_UP);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <optional>
 #include <thread>
 
 #include "ce/clock.h"
@@ -44,6 +45,7 @@ void DescribeChildren(const Window& w, int depth, std::vector<operate::ControlIn
     info.text = c->text;
     if (c->cls->name == u"EDIT" && (c->style & 0x0020 /* ES_PASSWORD */)) info.text.assign(c->text.size(), u'*');
     info.state = c->visible_state;
+    info.items = c->visible_items;
     info.rect = ScreenRect(*c);
     info.visible = VisibleChain(*c);
     info.enabled = EnabledChain(*c);
@@ -128,7 +130,7 @@ bool ParseNumber(std::u16string_view s, int* out) {
 }
 
 // Taps a control: mouse down and up in its middle, through its thread's input.
-operate::Result Tap(HWND control, bool wait) {
+operate::Result Tap(HWND control, bool wait, const POINT* point) {
   auto c = Find(control);
   if (!c) return {false, "the control has gone"};
   std::shared_ptr<ThreadQueue> q;
@@ -136,7 +138,8 @@ operate::Result Tap(HWND control, bool wait) {
   {
     Guard g(Lock());
     RECT r = ClientRectInWindow(*c);
-    at = MAKELPARAM(static_cast<WORD>((r.right - r.left) / 2), static_cast<WORD>((r.bottom - r.top) / 2));
+    POINT p = point ? *point : POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
+    at = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
     q = c->queue;
   }
   PostTo(q, MSG{control, WM_LBUTTONDOWN, MK_LBUTTON, at, GetTickCount(), {}}, true);
@@ -189,7 +192,20 @@ bool InputPending(HWND window) {
   return q->alive && !q->input.empty();
 }
 
-operate::Result ClickLocal(HWND window, std::u16string_view control, bool wait) {
+operate::Result ClickLocal(HWND window, std::u16string_view spec, bool wait) {
+  // "ID@X,Y": the place within the control.
+  std::u16string_view control = spec;
+  std::optional<POINT> point;
+  if (auto at = spec.find(u'@'); at != std::u16string_view::npos) {
+    control = spec.substr(0, at);
+    std::u16string_view where = spec.substr(at + 1);
+    auto comma = where.find(u',');
+    int x, y;
+    if (comma == std::u16string_view::npos || !ParseNumber(where.substr(0, comma), &x) ||
+        !ParseNumber(where.substr(comma + 1), &y))
+      return {false, "bad place " + std::string(where.begin(), where.end()) + " (write ID@X,Y)"};
+    point = POINT{x, y};
+  }
   auto w = Find(window);
   if (!w) return {false, "no such window"};
   HWND top = TopLevelOf(window);
@@ -266,7 +282,7 @@ operate::Result ClickLocal(HWND window, std::u16string_view control, bool wait) 
     if (!EnabledChain(*c)) return {false, "control " + std::string(control.begin(), control.end()) + " is disabled"};
   }
   if (SharedForeground() != top) LocalForeground(top);
-  return Tap(target, wait);
+  return Tap(target, wait, point ? &*point : nullptr);
 }
 
 }  // namespace ce::win

@@ -15,6 +15,9 @@ void RegisterButtonClass();
 void RegisterEditClass();
 void RegisterProgressClass();
 void RegisterCommandBarClass();
+void RegisterListClasses();
+void RegisterUpDownClass();
+void RegisterTabClass();
 }  // namespace ce::win
 
 namespace ce {
@@ -34,6 +37,9 @@ void EnsureSystemClasses() {
     win::RegisterEditClass();
     win::RegisterProgressClass();
     win::RegisterCommandBarClass();
+    win::RegisterListClasses();
+    win::RegisterUpDownClass();
+    win::RegisterTabClass();
   });
 }
 

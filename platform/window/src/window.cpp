@@ -520,6 +520,13 @@ void SetVisibleState(HWND hwnd, std::u16string state) {
   w->visible_state = std::move(state);
 }
 
+void SetVisibleItems(HWND hwnd, std::vector<std::u16string> items) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  Guard g(Lock());
+  w->visible_items = std::move(items);
+}
+
 HWND TopLevelOf(HWND hwnd) {
   Guard g(Lock());
   auto w = Find(hwnd);

@@ -118,6 +118,8 @@ void WriteWindowInfo(WireWriter& w, const operate::WindowInfo& info) {
     w.Text(c.class_name);
     w.Text(c.text);
     w.Text(c.state);
+    w.U32(static_cast<std::uint32_t>(c.items.size()));
+    for (const auto& item : c.items) w.Text(item);
     for (LONG v : {c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}) w.I64(v);
     w.U32((c.visible ? 1u : 0u) | (c.enabled ? 2u : 0u) | (c.focused ? 4u : 0u));
   }
@@ -149,6 +151,9 @@ bool ReadWindowInfo(WireReader& r, operate::WindowInfo* info) {
     c.class_name = r.Text();
     c.text = r.Text();
     c.state = r.Text();
+    std::uint32_t items = r.U32();
+    if (items > 100000) return false;
+    for (std::uint32_t k = 0; k < items && r.Ok(); ++k) c.items.push_back(r.Text());
     c.rect.left = static_cast<LONG>(r.I64());
     c.rect.top = static_cast<LONG>(r.I64());
     c.rect.right = static_cast<LONG>(r.I64());

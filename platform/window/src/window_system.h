@@ -85,6 +85,8 @@ struct Window {
   // What a person looking at the control would read beyond its text (a check
   // mark, a bar's position, a selection); kept by the controls.
   std::u16string visible_state;
+  // The rows of a list (list boxes, combo boxes, tabs), top to bottom.
+  std::vector<std::u16string> visible_items;
   bool message_box = false;
 
   // Painting.
@@ -201,6 +203,7 @@ void NotifyParent(HWND control, WORD code);
 // What the operator reads on a control beyond its text (listed by the
 // operator's screen description).
 void SetVisibleState(HWND hwnd, std::u16string state);
+void SetVisibleItems(HWND hwnd, std::vector<std::u16string> items);
 
 // Keys into a window's thread (its focus window takes them), and hot keys.
 void PostKeyToWindow(HWND target, BYTE vk, bool up);

@@ -23,6 +23,7 @@ struct ControlInfo {
   std::u16string class_name;
   std::u16string text;   // as shown (a password edit shows its mask)
   std::u16string state;  // "checked", "37 of 0..100", "default", ... or empty
+  std::vector<std::u16string> items;  // the rows of a list, combo box or tab control
   RECT rect{};           // on the screen
   bool visible = false;
   bool enabled = false;
@@ -73,9 +74,14 @@ struct Result {
 // foreground and the control gets the mouse going down and up. `control` is a
 // control id, or "ok", "close" or "help" for the buttons of the window's
 // caption or command bar; a command of the window's command bar menu is
-// chosen by its id. A hidden or disabled control cannot be tapped.
+// chosen by its id. "ID@X,Y" taps the control at (X, Y) of its client area
+// instead of its middle. A hidden or disabled control cannot be tapped.
 Result Click(HWND window, std::u16string_view control);
 Result Click(HWND window, int control_id);
+// Chooses an item of a list box, combo box or tab control by its text, as a
+// person does: a combo box is opened with a tap and the item tapped in its
+// list.
+Result Select(HWND window, int control_id, std::u16string_view item);
 // Taps an icon of the notification area, found by its tip (the mouse going
 // down and up reach its window as the icon's callback message).
 Result TapTrayIcon(std::u16string_view tip);
