@@ -1,0 +1,20 @@
+#include "kirp/link_transport.h"
+
+namespace kirp {
+
+void LinkTransport::StartTimerOfKind(int kind) {
+  flags_->ClearTimeoutFlag();
+  std::uint32_t ms = 0;
+  if (kind == kTimeoutReceive && settings_->link.receive_wait > 0) {
+    ms = static_cast<std::uint32_t>(settings_->link.receive_wait) * 1000u;
+  } else if (kind == kTimeoutFrameBody) {
+    ms = kFrameBodyTimeoutMs;
+  }
+  if (ms != 0) {
+    flags_->StartTimer(ms);
+  } else {
+    flags_->StopTimer();
+  }
+}
+
+}  // namespace kirp
