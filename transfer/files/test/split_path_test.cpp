@@ -76,7 +76,7 @@ TEST(MoveAsideName, Table) {
       {"\\A\\AB", "\\A\\AB.#$%"},        // never into the parent folder
       {"\\A\\" + kHyo + ".ABC", "\\A\\" + kHyo + ".#$%"},
       {"\\A\\B." + kHyo + "X", "\\A\\B." + kHyo + "X.#$%"},  // two characters, not three
-      {"\\A\\B." + kHyo + "XY", "\\A\\B.#$%"},
+      {"\\A\\B." + kHyo + "XY", "\\A\\B." + kHyo + "XY.#$%"},  // five bytes: no extension
       {"\\A\\", ""},
       {"", ""},
   };

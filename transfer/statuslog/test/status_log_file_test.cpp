@@ -38,7 +38,7 @@ TEST(StatusLogFile, WrittenAnewWithNineLines) {
   // Without a \Windows folder nothing is written, and nothing fails.
   std::filesystem::remove_all(*ce::HostPathOf(u"\\Windows"));
   WriteStatusLog(log, kLogWriteFile);
-  EXPECT_EQ(HostFile(u"\\Windows\\KIRP_MRL.LOG"), "<missing>");
+  EXPECT_EQ(ce::GetFileAttributes(u"\\Windows\\KIRP_MRL.LOG"), ce::INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
