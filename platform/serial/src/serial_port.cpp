@@ -339,11 +339,23 @@ namespace ce {
 
 namespace {
 
-std::shared_ptr<serial::SerialPort> PortOf(HANDLE h) {
+// Runs `call` on the port behind `h`; `required` is the record the call
+// cannot do without.
+template <class Call>
+BOOL OnPort(HANDLE h, const void* required, Call call) {
   auto port = LookupHandleAs<serial::SerialPort>(h);
-  if (!port) SetLastError(ERROR_INVALID_HANDLE);
-  return port;
+  if (!port) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (required == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return call(*port);
 }
+
+constexpr int kNothingRequired = 0;
 
 [[maybe_unused]] const bool kRegistered = [] {
   RegisterDeviceProvider(u"COM", &serial::SerialPort::Open);
@@ -353,40 +365,31 @@ std::shared_ptr<serial::SerialPort> PortOf(HANDLE h) {
 }  // namespace
 
 BOOL SetupComm(HANDLE h, DWORD input_queue, DWORD output_queue) {
-  auto port = PortOf(h);
-  return port ? port->Setup(input_queue, output_queue) : 0;
+  return OnPort(h, &kNothingRequired, [&](auto& port) { return port.Setup(input_queue, output_queue); });
 }
 BOOL GetCommState(HANDLE h, DCB* dcb) {
-  auto port = PortOf(h);
-  return port && dcb ? port->GetState(dcb) : 0;
+  return OnPort(h, dcb, [&](auto& port) { return port.GetState(dcb); });
 }
 BOOL SetCommState(HANDLE h, const DCB* dcb) {
-  auto port = PortOf(h);
-  return port && dcb ? port->SetState(dcb) : 0;
+  return OnPort(h, dcb, [&](auto& port) { return port.SetState(dcb); });
 }
 BOOL GetCommTimeouts(HANDLE h, COMMTIMEOUTS* timeouts) {
-  auto port = PortOf(h);
-  return port && timeouts ? port->GetTimeouts(timeouts) : 0;
+  return OnPort(h, timeouts, [&](auto& port) { return port.GetTimeouts(timeouts); });
 }
 BOOL SetCommTimeouts(HANDLE h, const COMMTIMEOUTS* timeouts) {
-  auto port = PortOf(h);
-  return port && timeouts ? port->SetTimeouts(timeouts) : 0;
+  return OnPort(h, timeouts, [&](auto& port) { return port.SetTimeouts(timeouts); });
 }
 BOOL GetCommModemStatus(HANDLE h, DWORD* status) {
-  auto port = PortOf(h);
-  return port && status ? port->ModemStatus(status) : 0;
+  return OnPort(h, status, [&](auto& port) { return port.ModemStatus(status); });
 }
 BOOL ClearCommError(HANDLE h, DWORD* errors, COMSTAT* stat) {
-  auto port = PortOf(h);
-  return port ? port->ClearError(errors, stat) : 0;
+  return OnPort(h, &kNothingRequired, [&](auto& port) { return port.ClearError(errors, stat); });
 }
 BOOL EscapeCommFunction(HANDLE h, DWORD function) {
-  auto port = PortOf(h);
-  return port ? port->Escape(function) : 0;
+  return OnPort(h, &kNothingRequired, [&](auto& port) { return port.Escape(function); });
 }
 BOOL PurgeComm(HANDLE h, DWORD flags) {
-  auto port = PortOf(h);
-  return port ? port->Purge(flags) : 0;
+  return OnPort(h, &kNothingRequired, [&](auto& port) { return port.Purge(flags); });
 }
 
 void SetSerialWriteHookForTest(std::function<DWORD(DWORD requested)> hook) {

@@ -2,6 +2,20 @@
 
 namespace kirp {
 
+int LinkTransport::TakeStop() {
+  if (!flags_->StopFlag()) return 0;
+  flags_->ClearStopFlag();
+  return Fail(kStatusKeyStop);
+}
+
+int LinkTransport::TakeTimeoutOrStop() {
+  if (flags_->TimeoutFlag()) {
+    flags_->ClearTimeoutFlag();
+    return Fail(kStatusTimeOut);
+  }
+  return TakeStop();
+}
+
 void LinkTransport::StartTimerOfKind(int kind) {
   flags_->ClearTimeoutFlag();
   std::uint32_t ms = 0;

@@ -70,8 +70,7 @@ int SerialTransport::Connect(int) {
     case WaitEnd::kDone:
       return 0;
     case WaitEnd::kStopped:
-      Flags().ClearStopFlag();
-      return Fail(kStatusKeyStop);
+      return TakeStop();
     case WaitEnd::kCountOut:
       break;
   }
@@ -87,18 +86,12 @@ void SerialTransport::Close() {
 }
 
 int SerialTransport::Send(std::size_t length, const std::uint8_t* buffer) {
-  if (Flags().StopFlag()) {
-    Flags().ClearStopFlag();
-    return Fail(kStatusKeyStop);
-  }
+  if (TakeStop() != 0) return -1;
   ArmTimeout(kTimeoutSend);
   const ce::HANDLE port = port_;
   std::size_t sent = 0;
   while (sent < length) {
-    if (Flags().StopFlag()) {
-      Flags().ClearStopFlag();
-      return Fail(kStatusKeyStop);
-    }
+    if (TakeStop() != 0) return -1;
     ce::DWORD status = 0;
     if (!ModemStatus(port, &status) || (status & ce::MS_RLSD_ON) == 0) return Fail(kStatusLinkLost);
     if ((status & ce::MS_CTS_ON) == 0) {
@@ -115,11 +108,7 @@ int SerialTransport::Send(std::size_t length, const std::uint8_t* buffer) {
 }
 
 int SerialTransport::Receive(std::uint8_t* buffer, std::size_t length) {
-  int result = 0;
-  if (Flags().StopFlag()) {
-    Flags().ClearStopFlag();
-    result = Fail(kStatusKeyStop);
-  }
+  int result = TakeStop();
   const ce::HANDLE port = port_;
   std::size_t got = 0;
   while (result == 0) {
@@ -131,13 +120,7 @@ int SerialTransport::Receive(std::uint8_t* buffer, std::size_t length) {
     ce::DWORD status = 0;
     if (!ModemStatus(port, &status) || (status & ce::MS_RLSD_ON) == 0) {
       result = Fail(kStatusLinkLost);
-    } else if (Flags().TimeoutFlag()) {
-      Flags().ClearTimeoutFlag();
-      result = Fail(kStatusTimeOut);
-    } else if (Flags().StopFlag()) {
-      Flags().ClearStopFlag();
-      result = Fail(kStatusKeyStop);
-    } else {
+    } else if ((result = TakeTimeoutOrStop()) == 0) {
       ce::Sleep(kSerialReceivePauseMs);
     }
   }

@@ -80,10 +80,7 @@ int MemoryTransport::Connect(int) {
 void MemoryTransport::Close() { link_->Close(side_); }
 
 int MemoryTransport::Send(std::size_t length, const std::uint8_t* buffer) {
-  if (Flags().StopFlag()) {
-    Flags().ClearStopFlag();
-    return Fail(kStatusKeyStop);
-  }
+  if (TakeStop() != 0) return -1;
   {
     std::lock_guard g(sizes_lock_);
     send_sizes_.push_back(length);
@@ -93,24 +90,14 @@ int MemoryTransport::Send(std::size_t length, const std::uint8_t* buffer) {
 }
 
 int MemoryTransport::Receive(std::uint8_t* buffer, std::size_t length) {
-  int result = 0;
+  int result = TakeStop();
   std::size_t got = 0;
-  if (Flags().StopFlag()) {
-    Flags().ClearStopFlag();
-    result = Fail(kStatusKeyStop);
-  }
   while (result == 0 && got < length) {
     got += link_->Take(side_, buffer + got, length - got);
     if (got == length) break;
     if (link_->DownFor(side_) && link_->Available(side_) == 0) {
       result = Fail(kStatusLinkLost);
-    } else if (Flags().TimeoutFlag()) {
-      Flags().ClearTimeoutFlag();
-      result = Fail(kStatusTimeOut);
-    } else if (Flags().StopFlag()) {
-      Flags().ClearStopFlag();
-      result = Fail(kStatusKeyStop);
-    } else {
+    } else if ((result = TakeTimeoutOrStop()) == 0) {
       link_->WaitForInput(side_, std::chrono::milliseconds(5));
     }
   }

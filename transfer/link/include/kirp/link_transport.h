@@ -100,6 +100,13 @@ class LinkTransport {
     status_->Set(status);
     return -1;
   }
+  // The flags as every wait polls them: Cancel (the stop flag, cleared when
+  // taken) fails with 0xF800; TakeTimeoutOrStop first takes a time-out of
+  // timer 1 (the flag cleared) as EsProtocol 8. Each returns 0 when neither
+  // flag is set, else -1 with the status recorded.
+  int TakeStop();
+  int TakeTimeoutOrStop();
+
   // Timer 1 for a wait of kind 1 (the receive wait; a receive wait of 0 has
   // no limit) or 2 (the frame body, 30 seconds). A time-out flag left from an
   // earlier wait is void once a new time-out is armed.
