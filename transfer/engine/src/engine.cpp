@@ -28,6 +28,16 @@ int Engine::TransportSend(std::size_t length, const std::uint8_t* buffer) { retu
 
 int Engine::TransportReceive(std::uint8_t* buffer, std::size_t length) { return link_->Receive(buffer, length); }
 
+int Engine::SendFrame(std::uint8_t lead, std::uint8_t kind, std::uint8_t sub_code,
+                      std::span<const std::uint8_t> data) {
+  const std::size_t size = BuildFrame(frame, lead, kind, sub_code, data);
+  if (size == 0) {
+    SetEndStatus(EsParameter, kParamNotValid);
+    return -1;
+  }
+  return TransportSend(size, frame.data());
+}
+
 void Engine::TraceMatrix(int trace_phase, int trace_event) {
   log_.Set(kLogMatrixEvent, EventTraceText(trace_event));
   log_.Set(kLogMatrixPhase, PhaseTraceText(trace_phase));

@@ -38,8 +38,7 @@ int CollectWritten(Engine&, const std::uint8_t* bytes, std::size_t count) {
 }
 
 int SendBuzzerRequest(Engine& e) {
-  const std::size_t n = BuildFrame(e.frame, kLeadRequest, kKindBuzzer, kSubNone, {});
-  if (e.TransportSend(n, e.frame.data()) != 0) return -1;
+  if (e.SendFrame(kLeadRequest, kKindBuzzer, kSubNone, {}) != 0) return -1;
   e.receive_mode = kReceiveAnswer;
   e.phase = CommandAnswerPhase;
   return 0;
@@ -190,6 +189,19 @@ TEST_F(RunMatrixTest, RequestAndAnswerThroughGarbage) {
   // Each byte of the lead search waits the receive wait; header and body the frame-body time.
   EXPECT_EQ(flags_.Started(), (std::vector<std::uint32_t>{5000, 5000, 5000, 5000, 5000, 30000, 30000}));
   EXPECT_FALSE(flags_.Running());
+}
+
+TEST_F(RunMatrixTest, FramesSentAreBoundByTheFrameBuffer) {
+  EXPECT_EQ(engine_.SendFrame(kLeadRequest, kKindDisplayData, kSubNone, Bytes(kMaxFrameData, 'a')), 0);
+  EXPECT_EQ(peer_.ReceiveFrame()->size(), kFrameBufferSize);
+  EXPECT_EQ(engine_.SendFrame(kLeadRequest, kKindDisplayData, kSubNone, Bytes(kMaxFrameData + 1, 'a')), -1);
+  EXPECT_EQ(engine_.end_status.Value(), kStatusParameterNotValid);
+  EXPECT_EQ(transport_.SendSizes(), std::vector<std::size_t>{kFrameBufferSize}) << "nothing of it was sent";
+
+  // A send on a lost link fails with the link's status.
+  peer_.Close();
+  EXPECT_EQ(engine_.SendFrame(kLeadRequest, kKindBuzzer, kSubNone, {}), -1);
+  EXPECT_EQ(engine_.end_status.Value(), kStatusLinkLost);
 }
 
 TEST_F(RunMatrixTest, LeadSearchByMode) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "kirp/end_status.h"
@@ -104,6 +105,10 @@ class Engine : public EngineState {
   std::uint16_t TakeEndStatus(bool* peer);
 
   int TransportSend(std::size_t length, const std::uint8_t* buffer);
+  // Builds a frame in the frame buffer and sends it in one send: 0, or -1
+  // with the link's status, or with EsParameter 0x81 and nothing sent when
+  // the data does not fit the frame buffer (2041 bytes).
+  int SendFrame(std::uint8_t lead, std::uint8_t kind, std::uint8_t sub_code, std::span<const std::uint8_t> data);
   int TransportReceive(std::uint8_t* buffer, std::size_t length);
   // The event's and the phase's texts into status log lines 4 and 5.
   void TraceMatrix(int phase, int event);
