@@ -17,6 +17,8 @@
 #include "ce/file.h"
 #include "ce/serial_link.h"
 #include "ce/terminal.h"
+#include "kirp/scratch_terminal.h"
+#include "kirp/engine.h"
 #include "kirp/test_timer_flags.h"
 
 namespace kirp {
@@ -266,6 +268,73 @@ TEST_F(SerialTransportTest, CloseAndWaitDisconnect) {
   EXPECT_EQ(PeerModem(), 0u) << "closing drops DTR and RTS";
   EXPECT_EQ(transport_.Receive(nullptr, 1), -1);
   EXPECT_EQ(status_.Value(), kStatusLinkLost);
+}
+
+int SendBuzzerRequest(Engine& e) {
+  if (e.SendFrame(kLeadRequest, kKindBuzzer, kSubNone, {}) != 0) return -1;
+  e.receive_mode = kReceiveAnswer;
+  e.phase = CommandAnswerPhase;
+  return 0;
+}
+
+int BuzzerAnswerReceived(Engine& e) {
+  e.receive_mode = kReceiveNothing;
+  e.phase = WaitEventPhase;
+  return 0;
+}
+
+TEST(SerialLinkEngine, RequestAndAnswerOverAPacedCable) {
+  // Two terminals, COM1 of each joined by a cable paced at the ports' rate.
+  ScratchTerminal peer_terminal("kirp_serial_peer");
+  ScratchTerminal terminal("kirp_serial_engine");
+  std::string error;
+  auto cable = ce::SerialLink::Start({terminal.Root(), "com1"}, {peer_terminal.Root(), "com1"}, {}, &error);
+  ASSERT_TRUE(cable) << error;
+
+  EventHandlers handlers{};
+  handlers[ApBuzzerRequestSend] = &SendBuzzerRequest;
+  handlers[PcBuzzerAnswerReceive] = &BuzzerAnswerReceived;
+  const PhaseEventMatrix matrix(handlers);
+  StatusLog log;
+  TestTimerFlags flags;
+  Engine engine(matrix, log, flags);
+  SerialTransport transport;
+  engine.link_settings.kind = kLinkSerial;
+  engine.link_settings.serial.rate = 1152;
+  engine.SetLink(&transport);
+  ASSERT_EQ(transport.Open(), 0);
+
+  // The peer is a second serial transport on the other terminal's COM1 (this
+  // process's terminal is switched to it for the open).
+  ce::Terminal::SetCurrent(peer_terminal.Root());
+  TestTimerFlags peer_flags;
+  EndStatus peer_status;
+  LinkSettings peer_settings = engine.link_settings;
+  SerialTransport peer;
+  peer.Bind(&peer_flags, &peer_status, &peer_settings);
+  ASSERT_EQ(peer.Open(), 0);
+  ASSERT_EQ(transport.Connect(kRoleWait), 0);
+  ASSERT_EQ(peer.Connect(kRoleInitiate), 0);
+
+  auto answer = std::async(std::launch::async, [&] {
+    std::uint8_t request[7] = {};
+    if (peer.Receive(request, sizeof request) != 0) return -1;
+    if (request[1] != kKindBuzzer) return -2;
+    std::uint8_t reply[9] = {};
+    const std::uint8_t zeros[2] = {0, 0};
+    BuildFrame(reply, kLeadAnswer, kKindBuzzer, kSubNone, zeros);
+    return peer.Send(sizeof reply, reply);
+  });
+  engine.phase = WaitEventPhase;
+  engine.event = ApBuzzerRequestSend;
+  EXPECT_EQ(engine.RunMatrix(), 0);
+  EXPECT_EQ(answer.get(), 0);
+  EXPECT_EQ(engine.phase, WaitEventPhase);
+  EXPECT_EQ(log.Line(kLogMatrixEvent), "Matrix Event : PC Execute Buzzer Answer Frame Receive");
+  peer.Close();
+  transport.Close();
+  EXPECT_EQ(cable->BytesAtoB(), 7u);
+  EXPECT_EQ(cable->BytesBtoA(), 9u);
 }
 
 }  // namespace
