@@ -1,9 +1,7 @@
 // The serial ports over a null-modem link of two pseudo-terminals: COM1 and
 // COM2 of one terminal, linked to each other.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -15,20 +13,12 @@
 #include "ce/serial.h"
 #include "ce/serial_link.h"
 #include "ce/terminal.h"
+#include "ce/testing/temp_terminal.h"
 
 namespace ce {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::filesystem::path MakeTerminal(const std::string& name) {
-  static std::atomic<int> counter{0};
-  auto root = std::filesystem::temp_directory_path() /
-              ("ce_serial_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "run");
-  return root;
-}
 
 HANDLE OpenPort(const char16_t* name) {
   auto port = OpenDevice(name, 0xC0000000, 0);
@@ -59,18 +49,14 @@ DWORD Modem(HANDLE port) {
 class SerialPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = MakeTerminal("port");
-    Terminal::SetCurrent(root_);
     std::string error;
     link_ = SerialLink::Start({root_, "com1"}, {root_, "com2"}, {.rate = 0, .paced = false}, &error);
     ASSERT_TRUE(link_) << error;
   }
-  void TearDown() override {
-    link_.reset();
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { link_.reset(); }
 
-  std::filesystem::path root_;
+  ce::test::TempTerminal terminal_;
+  std::filesystem::path root_ = terminal_.Root();
   std::unique_ptr<SerialLink> link_;
 };
 

@@ -36,7 +36,7 @@ class FileAccessTest : public ::testing::Test {
     return GetAttributes(path, &attributes) == 0;
   }
 
-  ScratchTerminal terminal_{"kirp_files"};
+  ScratchTerminal terminal_;
 };
 
 TEST_F(FileAccessTest, LockedFileIsMovedAside) {

@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -29,13 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 class SerialTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    root_ = std::filesystem::temp_directory_path() /
-            ("kirp_serial_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "run");
-    std::filesystem::create_directories(root_ / "fs");
-    ce::Terminal::SetCurrent(root_);
+    terminal_ = std::make_unique<ScratchTerminal>();
+    root_ = terminal_->Root();
     std::string error;
     link_ = ce::SerialLink::Start({root_, "com1"}, {root_, "com2"}, {.rate = 0, .paced = false}, &error);
     ASSERT_TRUE(link_) << error;
@@ -51,7 +45,7 @@ class SerialTransportTest : public ::testing::Test {
     if (ce::IsValidHandle(peer_)) ce::CloseHandle(peer_);
     ce::SetSerialWriteHookForTest(nullptr);
     link_.reset();
-    std::filesystem::remove_all(root_);
+    terminal_.reset();
   }
 
   void OpenPeer() {
@@ -83,6 +77,7 @@ class SerialTransportTest : public ::testing::Test {
     ASSERT_EQ(link_->BytesBtoA(), count);
   }
 
+  std::unique_ptr<ScratchTerminal> terminal_;
   std::filesystem::path root_;
   std::unique_ptr<ce::SerialLink> link_;
   TestTimerFlags flags_;
@@ -285,8 +280,8 @@ int BuzzerAnswerReceived(Engine& e) {
 
 TEST(SerialLinkEngine, RequestAndAnswerOverAPacedCable) {
   // Two terminals, COM1 of each joined by a cable paced at the ports' rate.
-  ScratchTerminal peer_terminal("kirp_serial_peer");
-  ScratchTerminal terminal("kirp_serial_engine");
+  ScratchTerminal peer_terminal;
+  ScratchTerminal terminal;
   std::string error;
   auto cable = ce::SerialLink::Start({terminal.Root(), "com1"}, {peer_terminal.Root(), "com1"}, {}, &error);
   ASSERT_TRUE(cable) << error;

@@ -22,7 +22,7 @@ std::string HostFile(const std::u16string& path) {
 }
 
 TEST(StatusLogFile, WrittenAnewWithNineLines) {
-  ScratchTerminal terminal("kirp_log");
+  ScratchTerminal terminal;
   {
     std::ofstream earlier(*ce::HostPathOf(u"\\Windows\\KIRP_MRL.LOG"), std::ios::binary);
     earlier << std::string(2000, 'x');

@@ -1,25 +1,13 @@
-// A simulated terminal in a fresh temporary folder for one test: fs/ with
-// \Windows, \FlashDisk and \Temp, run/, and this process's terminal set to it.
-// The folder goes when the object does.
+// A fresh temporary terminal for one test (ce::test::TempTerminal) whose
+// file tree has the folders KIRP_MRL works in: \Windows, \FlashDisk, \Temp.
 #pragma once
-#include <filesystem>
-#include <string>
+#include "ce/testing/temp_terminal.h"
 
 namespace kirp {
 
-class ScratchTerminal {
+class ScratchTerminal : public ce::test::TempTerminal {
  public:
-  explicit ScratchTerminal(const std::string& tag = "kirp");
-  ~ScratchTerminal();
-  ScratchTerminal(const ScratchTerminal&) = delete;
-  ScratchTerminal& operator=(const ScratchTerminal&) = delete;
-
-  const std::filesystem::path& Root() const { return root_; }
-  // Sets a terminal.conf value.
-  void SetConf(const std::string& key, const std::string& value);
-
- private:
-  std::filesystem::path root_;
+  ScratchTerminal();
 };
 
 }  // namespace kirp
