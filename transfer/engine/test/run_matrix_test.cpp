@@ -4,13 +4,13 @@
 
 #include <future>
 #include <thread>
-#include <mutex>
 #include <vector>
 
 #include "kirp/byte_order.h"
 #include "kirp/engine.h"
 #include "kirp/memory_link.h"
 #include "kirp/records.h"
+#include "kirp/stand_in_handlers.h"
 #include "kirp/test_timer_flags.h"
 
 namespace kirp {
@@ -18,122 +18,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Recorder {
-  std::mutex lock;
-  Bytes written;
-  std::vector<int> dispatched;
-};
-Recorder* g_recorder = nullptr;
-
-int Record(Engine& e) {
-  std::lock_guard g(g_recorder->lock);
-  g_recorder->dispatched.push_back(e.event);
-  return 0;
-}
-
-int CollectWritten(Engine&, const std::uint8_t* bytes, std::size_t count) {
-  std::lock_guard g(g_recorder->lock);
-  g_recorder->written.insert(g_recorder->written.end(), bytes, bytes + count);
-  return 0;
-}
-
-int SendBuzzerRequest(Engine& e) {
-  if (e.SendFrame(kLeadRequest, kKindBuzzer, kSubNone, {}) != 0) return -1;
-  e.receive_mode = kReceiveAnswer;
-  e.phase = CommandAnswerPhase;
-  return 0;
-}
-
-int AnswerReceived(Engine& e) {
-  Record(e);
-  e.receive_mode = kReceiveNothing;
-  e.phase = WaitEventPhase;
-  return 0;
-}
-
-int RequestReceived(Engine& e) {
-  Record(e);
-  e.receive_mode = kReceiveNothing;
-  e.phase = CommandAnswerPhase;
-  return e.event;
-}
-
-int WaitCommand(Engine& e) {
-  e.receive_mode = kReceiveRequest;
-  e.phase = WaitEventPhase;
-  return 0;
-}
-
-int FileReceive(Engine& e) {
-  e.receive_mode = kReceiveFileDataOrEnd;
-  e.phase = FileDataReceivePhase;
-  return 0;
-}
-
-int FileDataReceived(Engine& e) {
-  Record(e);
-  std::uint8_t marker = e.long_frame_marker;
-  if (e.receive_mode == kReadFileDataWhole) {
-    const std::uint8_t* data = e.current_frame + kFrameHeaderSize;
-    if (data[0] != e.expected_sequence) {
-      e.SetEndStatus(EsProtocol, kProtoSequenceWrong);
-      return -1;
-    }
-    CollectWritten(e, data + 1, e.received_length - 2u);
-    marker = data[e.received_length - 1u];
-  }
-  ++e.expected_sequence;
-  if (marker == kMarkerMore) {
-    e.receive_mode = kReceiveFileDataOrEnd;
-    return 0;
-  }
-  e.receive_mode = kReceiveNothing;
-  e.phase = FileInformationReceivePhase;
-  return 0;
-}
-
-int EndReceived(Engine& e) {
-  Record(e);
-  e.SetEndStatus(e.current_frame[kFrameHeaderSize + 1], e.current_frame[kFrameHeaderSize], true);
-  e.receive_mode = kReceiveNothing;
-  return 1;
-}
-
-int IdleNoticeReceived(Engine& e) {
-  Record(e);
-  e.receive_mode = kReceiveNothing;
-  return 8;
-}
-
-EventHandlers StandInHandlers() {
-  EventHandlers h{};
-  h[HtWaitCommand] = &WaitCommand;
-  h[HtFileReceive] = &FileReceive;
-  h[PcFileDataReceive] = &FileDataReceived;
-  h[PcIdleNoticeReceive] = &IdleNoticeReceived;
-  h[PcTransInformationReceive] = &RequestReceived;
-  for (int e = PcEndNormalReceive; e <= PcEndFileErrReceive; ++e) h[e] = &EndReceived;
-  h[ApBuzzerRequestSend] = &SendBuzzerRequest;
-  for (int e = kFirstCommandEvent; e < kEventCount; e += 4) {
-    h[e + 2] = &RequestReceived;
-    h[e + 3] = &AnswerReceived;
-  }
-  return h;
-}
-
 class RunMatrixTest : public ::testing::Test {
  protected:
   RunMatrixTest()
       : link_(MemoryLink::Make()), transport_(link_, 0), peer_(link_, 1), matrix_(StandInHandlers()),
         engine_(matrix_, log_, flags_) {
-    g_recorder = &recorder_;
+    ResetStandIns();
     engine_.link_settings.link.receive_wait = 5;  // timer 1: 5000 ms for a lead, 30000 ms within a frame
     engine_.SetLink(&transport_);
-    engine_.write_received_data = &CollectWritten;
+    engine_.write_received_data = &StandInWrite;
     engine_.phase = WaitEventPhase;
   }
-  ~RunMatrixTest() override { g_recorder = nullptr; }
-
   // Runs the matrix from `event` in the current phase.
   int Run(int event) {
     engine_.event = event;
@@ -156,16 +51,9 @@ class RunMatrixTest : public ::testing::Test {
     BuildFrame(f, lead, kind, sub, data);
     return f;
   }
-  std::vector<int> Dispatched() {
-    std::lock_guard g(recorder_.lock);
-    return recorder_.dispatched;
-  }
-  Bytes Written() {
-    std::lock_guard g(recorder_.lock);
-    return recorder_.written;
-  }
+  static std::vector<int> Dispatched() { return StandInDispatched(); }
+  static Bytes Written() { return StandInWritten(); }
 
-  Recorder recorder_;
   std::shared_ptr<MemoryLink> link_;
   MemoryTransport transport_;
   RawEnd peer_;
@@ -388,7 +276,7 @@ TEST_F(RunMatrixTest, EndIndications) {
 
 TEST_F(RunMatrixTest, UnexpectedFramesByPhase) {
   // A FileInformation in WaitEventPhase: 0x0F00 without the peer flag, so an EndIndication goes back.
-  FileInfoRecord info{1, 1, 1, 2000, 0, 0, 0, 0, "\\A\\B"};
+  FileInfoRecord info{1, {1, 1, 2000, 0, 0, 0}, 0, "\\A\\B"};
   Bytes data(64);
   data.resize(PackFileInfo(info, data));
   peer_.SendFrame(kLeadRequest, kKindTransfer, kSubFileInfo, data);

@@ -90,12 +90,12 @@ int FindFileDate(int flag, std::string_view path, FileInfoRecord* record) {
     return -1;
   }
   record->size = data.nFileSizeLow;
-  record->day = static_cast<std::uint8_t>(st.wDay);
-  record->month = static_cast<std::uint8_t>(st.wMonth);
-  record->year = st.wYear;
-  record->second = static_cast<std::uint8_t>(st.wSecond & ~1u);
-  record->minute = static_cast<std::uint8_t>(st.wMinute);
-  record->hour = static_cast<std::uint8_t>(st.wHour);
+  record->time.day = static_cast<std::uint8_t>(st.wDay);
+  record->time.month = static_cast<std::uint8_t>(st.wMonth);
+  record->time.year = st.wYear;
+  record->time.second = static_cast<std::uint8_t>(st.wSecond & ~1u);
+  record->time.minute = static_cast<std::uint8_t>(st.wMinute);
+  record->time.hour = static_cast<std::uint8_t>(st.wHour);
   record->attributes = static_cast<std::uint8_t>(data.dwFileAttributes & 0x7F);
   return 0;
 }

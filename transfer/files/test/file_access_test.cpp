@@ -140,12 +140,12 @@ TEST_F(FileAccessTest, FileDatesInLocalTime) {
   r.name = "kept";
   ASSERT_EQ(FindFileDate(0, "\\Temp\\D.TXT", &r), 0);
   EXPECT_EQ(r.size, 1u);
-  EXPECT_EQ(r.day, 6);
-  EXPECT_EQ(r.month, 8);
-  EXPECT_EQ(r.year, 2005);
-  EXPECT_EQ(r.hour, 14);
-  EXPECT_EQ(r.minute, 7);
-  EXPECT_EQ(r.second, 30) << "second 31 becomes 30";
+  EXPECT_EQ(r.time.day, 6);
+  EXPECT_EQ(r.time.month, 8);
+  EXPECT_EQ(r.time.year, 2005);
+  EXPECT_EQ(r.time.hour, 14);
+  EXPECT_EQ(r.time.minute, 7);
+  EXPECT_EQ(r.time.second, 30) << "second 31 becomes 30";
   EXPECT_EQ(r.attributes, 0x22);
   EXPECT_EQ(r.name, "kept");
 

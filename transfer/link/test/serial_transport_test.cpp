@@ -18,6 +18,7 @@
 #include "ce/terminal.h"
 #include "kirp/scratch_terminal.h"
 #include "kirp/engine.h"
+#include "kirp/stand_in_handlers.h"
 #include "kirp/test_timer_flags.h"
 
 namespace kirp {
@@ -265,19 +266,6 @@ TEST_F(SerialTransportTest, CloseAndWaitDisconnect) {
   EXPECT_EQ(status_.Value(), kStatusLinkLost);
 }
 
-int SendBuzzerRequest(Engine& e) {
-  if (e.SendFrame(kLeadRequest, kKindBuzzer, kSubNone, {}) != 0) return -1;
-  e.receive_mode = kReceiveAnswer;
-  e.phase = CommandAnswerPhase;
-  return 0;
-}
-
-int BuzzerAnswerReceived(Engine& e) {
-  e.receive_mode = kReceiveNothing;
-  e.phase = WaitEventPhase;
-  return 0;
-}
-
 TEST(SerialLinkEngine, RequestAndAnswerOverAPacedCable) {
   // Two terminals, COM1 of each joined by a cable paced at the ports' rate.
   ScratchTerminal peer_terminal;
@@ -286,10 +274,7 @@ TEST(SerialLinkEngine, RequestAndAnswerOverAPacedCable) {
   auto cable = ce::SerialLink::Start({terminal.Root(), "com1"}, {peer_terminal.Root(), "com1"}, {}, &error);
   ASSERT_TRUE(cable) << error;
 
-  EventHandlers handlers{};
-  handlers[ApBuzzerRequestSend] = &SendBuzzerRequest;
-  handlers[PcBuzzerAnswerReceive] = &BuzzerAnswerReceived;
-  const PhaseEventMatrix matrix(handlers);
+  const PhaseEventMatrix matrix(StandInHandlers());
   StatusLog log;
   TestTimerFlags flags;
   Engine engine(matrix, log, flags);

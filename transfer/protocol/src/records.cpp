@@ -30,12 +30,8 @@ std::size_t PackFileInfo(const FileInfoRecord& r, std::span<std::uint8_t> out) {
   if (size > out.size()) return 0;
   std::uint8_t* p = out.data();
   PutU32(p, r.size);
-  p[4] = r.day;
-  p[5] = r.month;
-  PutU16(p + 6, r.year);
-  p[8] = r.second;
-  p[9] = r.minute;
-  p[10] = r.hour;
+  const auto time = PackTime(r.time);
+  std::memcpy(p + 4, time.data(), time.size());
   p[11] = r.attributes;
   std::memcpy(p + kFileInfoHeadSize, r.name.data(), r.name.size());
   p[size - 1] = 0;
@@ -44,16 +40,10 @@ std::size_t PackFileInfo(const FileInfoRecord& r, std::span<std::uint8_t> out) {
 
 std::optional<FileInfoRecord> UnpackFileInfo(std::span<const std::uint8_t> data) {
   if (data.size() < kFileInfoHeadSize) return std::nullopt;
-  const std::uint8_t* p = data.data();
   FileInfoRecord r;
-  r.size = GetU32(p);
-  r.day = p[4];
-  r.month = p[5];
-  r.year = GetU16(p + 6);
-  r.second = p[8];
-  r.minute = p[9];
-  r.hour = p[10];
-  r.attributes = p[11];
+  r.size = GetU32(data.data());
+  r.time = *UnpackTime(data.subspan(4, kTimeRecordSize));
+  r.attributes = data[11];
   r.name = std::string(TextField(data.subspan(kFileInfoHeadSize)));
   return r;
 }

@@ -21,7 +21,7 @@ TEST(Records, TransInfoRoundTripAndShortData) {
 }
 
 TEST(Records, FileInfoRoundTripWithShiftJisName) {
-  FileInfoRecord r{783873, 6, 8, 2005, 30, 7, 14, 0x21, "\\\x83\x74\x83\x40\x83\x43\x83\x8B\\A.TXT"};
+  FileInfoRecord r{783873, {6, 8, 2005, 30, 7, 14}, 0x21, "\\\x83\x74\x83\x40\x83\x43\x83\x8B\\A.TXT"};
   Bytes out(64, 0xEE);
   std::size_t n = PackFileInfo(r, out);
   ASSERT_EQ(n, 12 + r.name.size() + 1);
@@ -30,7 +30,7 @@ TEST(Records, FileInfoRoundTripWithShiftJisName) {
   auto back = UnpackFileInfo(std::span(out).first(n));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->name, r.name);
-  EXPECT_EQ(back->year, 2005);
+  EXPECT_EQ(back->time.year, 2005);
   EXPECT_EQ(back->size, 783873u);
 
   Bytes tiny(12 + r.name.size());  // no room for the NUL

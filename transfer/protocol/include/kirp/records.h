@@ -34,26 +34,7 @@ struct TransInfoRecord {
 std::array<std::uint8_t, kTransInfoRecordSize> PackTransInfo(const TransInfoRecord& r);
 std::optional<TransInfoRecord> UnpackTransInfo(std::span<const std::uint8_t> data);
 
-// FileInformation, FileAppendRequest, MakeDirectoryRequest, FileInfoSetRequest
-// and the FileInfoGetAnswer: a file's size, local date and time, attributes and name.
-struct FileInfoRecord {
-  std::uint32_t size = 0;
-  std::uint8_t day = 0;
-  std::uint8_t month = 0;
-  std::uint16_t year = 0;
-  std::uint8_t second = 0;
-  std::uint8_t minute = 0;
-  std::uint8_t hour = 0;
-  std::uint8_t attributes = 0;  // 0x10 = folder
-  std::string name;
-};
-inline constexpr std::uint8_t kAttributeFolder = 0x10;
-// Head, name and its NUL into `out`; returns the bytes written (13 + name), or
-// 0 when they do not fit.
-std::size_t PackFileInfo(const FileInfoRecord& r, std::span<std::uint8_t> out);
-// nullopt when `data` is shorter than the head; the name is the text behind it.
-std::optional<FileInfoRecord> UnpackFileInfo(std::span<const std::uint8_t> data);
-
+// A local date and time as the records carry it (7 bytes).
 struct TimeRecord {
   std::uint8_t day = 0;
   std::uint8_t month = 0;
@@ -64,6 +45,22 @@ struct TimeRecord {
 };
 std::array<std::uint8_t, kTimeRecordSize> PackTime(const TimeRecord& r);
 std::optional<TimeRecord> UnpackTime(std::span<const std::uint8_t> data);
+
+// FileInformation, FileAppendRequest, MakeDirectoryRequest, FileInfoSetRequest
+// and the FileInfoGetAnswer: a file's size, local date and time (day 1-31,
+// month 1-12, year 1980-2079, even seconds), attributes and name.
+struct FileInfoRecord {
+  std::uint32_t size = 0;
+  TimeRecord time;
+  std::uint8_t attributes = 0;  // 0x10 = folder
+  std::string name;
+};
+inline constexpr std::uint8_t kAttributeFolder = 0x10;
+// Head, name and its NUL into `out`; returns the bytes written (13 + name), or
+// 0 when they do not fit.
+std::size_t PackFileInfo(const FileInfoRecord& r, std::span<std::uint8_t> out);
+// nullopt when `data` is shorter than the head; the name is the text behind it.
+std::optional<FileInfoRecord> UnpackFileInfo(std::span<const std::uint8_t> data);
 
 struct DiskInfoRecord {
   std::uint32_t total_bytes = 0;
