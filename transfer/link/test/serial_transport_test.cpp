@@ -246,6 +246,21 @@ TEST_F(SerialTransportTest, LastFrameBeforeTheHangUpIsRead) {
   EXPECT_EQ(status_.Value(), kStatusLinkLost);
 }
 
+TEST_F(SerialTransportTest, CloseFromAnotherThreadEndsAReceive) {
+  OpenPeer();
+  ASSERT_EQ(transport_.Open(), 0);
+  std::uint8_t byte = 0;
+  auto receive = std::async(std::launch::async, [&] { return transport_.Receive(&byte, 1); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  transport_.Close();  // as the main window does when the terminal resumes
+  EXPECT_EQ(receive.get(), -1);
+  EXPECT_EQ(status_.Value(), kStatusLinkLost);
+  EXPECT_EQ(PeerModem(), 0u);
+  // The link can be opened again.
+  EXPECT_EQ(transport_.Open(), 0);
+  EXPECT_EQ(transport_.Connect(kRoleWait), 0);
+}
+
 TEST_F(SerialTransportTest, CloseAndWaitDisconnect) {
   OpenPeer();
   ASSERT_EQ(transport_.Open(), 0);
