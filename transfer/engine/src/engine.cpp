@@ -24,9 +24,20 @@ std::uint16_t Engine::TakeEndStatus(bool* peer) {
   return value;
 }
 
-int Engine::TransportSend(std::size_t length, const std::uint8_t* buffer) { return link_->Send(length, buffer); }
+int Engine::TransportSend(std::size_t length, const std::uint8_t* buffer) {
+  if (link_ == nullptr) return NoLink();
+  return link_->Send(length, buffer);
+}
 
-int Engine::TransportReceive(std::uint8_t* buffer, std::size_t length) { return link_->Receive(buffer, length); }
+int Engine::TransportReceive(std::uint8_t* buffer, std::size_t length) {
+  if (link_ == nullptr) return NoLink();
+  return link_->Receive(buffer, length);
+}
+
+int Engine::NoLink() {
+  SetEndStatus(EsLink, kLinkCannotOpen);
+  return -1;
+}
 
 int Engine::SendFrame(std::uint8_t lead, std::uint8_t kind, std::uint8_t sub_code,
                       std::span<const std::uint8_t> data) {
@@ -74,6 +85,7 @@ int Engine::Refuse(std::uint8_t cls, std::uint8_t detail, int mode) {
 // byte of the lead search, the frame-body time for the header and for each
 // piece of the rest, since the link stops timer 1 whenever a read returns.
 int Engine::ReadFrame() {
+  if (link_ == nullptr) return NoLink();
   const bool file_data_mode = receive_mode == kReceiveFileDataOrEnd;
   std::uint8_t lead = 0;
   for (;;) {

@@ -86,6 +86,14 @@ TEST_F(RunMatrixTest, FramesSentAreBoundByTheFrameBuffer) {
   EXPECT_EQ(engine_.end_status.Value(), kStatusParameterNotValid);
   EXPECT_EQ(transport_.SendSizes(), std::vector<std::size_t>{kFrameBufferSize}) << "nothing of it was sent";
 
+  // Without a link nothing goes anywhere.
+  engine_.SetLink(nullptr);
+  EXPECT_EQ(engine_.SendFrame(kLeadRequest, kKindBuzzer, kSubNone, {}), -1);
+  EXPECT_EQ(engine_.end_status.Value(), kStatusLinkCannotOpen);
+  EXPECT_EQ(Run(HtWaitCommand), -1);
+  EXPECT_EQ(engine_.end_status.Value(), kStatusLinkCannotOpen);
+  engine_.SetLink(&transport_);
+
   // A send on a lost link fails with the link's status.
   peer_.Close();
   EXPECT_EQ(engine_.SendFrame(kLeadRequest, kKindBuzzer, kSubNone, {}), -1);

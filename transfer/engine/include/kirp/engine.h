@@ -129,6 +129,7 @@ class Engine : public EngineState {
   int ReadLongFileData(const FrameHeader& header);
   int WriteReceived(const std::uint8_t* bytes, std::size_t count);
   int Refuse(std::uint8_t cls, std::uint8_t detail, int mode);
+  int NoLink();  // no link was given: it cannot be opened (0xA010)
 
   const PhaseEventMatrix& matrix_;
   StatusLog& log_;
