@@ -3,6 +3,7 @@
 #include "ce/operate.h"
 #include "ce/text.h"
 #include "command.h"
+#include "window_commands.h"
 
 namespace {
 
@@ -12,12 +13,7 @@ int RunAnswer(const std::vector<std::string>& args) {
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 2;
-  auto result = ce::operate::Answer(ce::Utf8ToUtf16(args[1]));
-  if (!result) {
-    termsim::Complain(result.error);
-    return 1;
-  }
-  return 0;
+  return termsim::Outcome(ce::operate::Answer(ce::Utf8ToUtf16(args[1])));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ce/operate.h"
 #include "ce/text.h"
 #include "command.h"
+#include "window_commands.h"
 
 namespace {
 
@@ -15,17 +16,9 @@ int RunClick(const std::vector<std::string>& args) {
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 2;
-  ce::HWND window = ce::operate::FindWindowByName(ce::Utf8ToUtf16(args[1]));
-  if (!window) {
-    termsim::Complain("no window \"" + args[1] + "\" (see `termsim screen " + args[0] + "`)");
-    return 1;
-  }
-  auto result = ce::operate::Click(window, ce::Utf8ToUtf16(args[2]));
-  if (!result) {
-    termsim::Complain(result.error);
-    return 1;
-  }
-  return 0;
+  ce::HWND window = termsim::WindowNamed(args[0], args[1]);
+  if (!window) return 1;
+  return termsim::Outcome(ce::operate::Click(window, ce::Utf8ToUtf16(args[2])));
 }
 
 }  // namespace

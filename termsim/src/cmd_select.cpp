@@ -6,6 +6,7 @@
 #include "ce/operate.h"
 #include "ce/text.h"
 #include "command.h"
+#include "window_commands.h"
 
 namespace {
 
@@ -15,23 +16,15 @@ int RunSelect(const std::vector<std::string>& args) {
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 2;
-  ce::HWND window = ce::operate::FindWindowByName(ce::Utf8ToUtf16(args[1]));
-  if (!window) {
-    termsim::Complain("no window \"" + args[1] + "\" (see `termsim screen " + args[0] + "`)");
-    return 1;
-  }
+  ce::HWND window = termsim::WindowNamed(args[0], args[1]);
+  if (!window) return 1;
   char* end = nullptr;
   long id = std::strtol(args[2].c_str(), &end, 0);
   if (args[2].empty() || !end || *end) {
     termsim::Complain("the control is named by its id, not \"" + args[2] + "\"");
     return 2;
   }
-  auto result = ce::operate::Select(window, static_cast<int>(id), ce::Utf8ToUtf16(args[3]));
-  if (!result) {
-    termsim::Complain(result.error);
-    return 1;
-  }
-  return 0;
+  return termsim::Outcome(ce::operate::Select(window, static_cast<int>(id), ce::Utf8ToUtf16(args[3])));
 }
 
 }  // namespace

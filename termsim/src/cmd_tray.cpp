@@ -5,6 +5,7 @@
 #include "ce/operate.h"
 #include "ce/text.h"
 #include "command.h"
+#include "window_commands.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ int RunTray(const std::vector<std::string>& args) {
     std::fputs(ce::operate::FormatTray(ce::operate::DescribeTray()).c_str(), stdout);
     return 0;
   }
-  auto result = ce::operate::TapTrayIcon(ce::Utf8ToUtf16(args[1]));
-  if (!result) {
-    termsim::Complain(result.error);
-    return 1;
-  }
-  return 0;
+  return termsim::Outcome(ce::operate::TapTrayIcon(ce::Utf8ToUtf16(args[1])));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ce/operate.h"
 #include "ce/text.h"
 #include "command.h"
+#include "window_commands.h"
 
 namespace {
 
@@ -13,12 +14,7 @@ int RunType(const std::vector<std::string>& args) {
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 2;
-  auto result = ce::operate::Type(ce::Utf8ToUtf16(args[1]));
-  if (!result) {
-    termsim::Complain(result.error);
-    return 1;
-  }
-  return 0;
+  return termsim::Outcome(ce::operate::Type(ce::Utf8ToUtf16(args[1])));
 }
 
 }  // namespace

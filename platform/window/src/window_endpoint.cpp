@@ -368,26 +368,13 @@ void EnsureEndpoint() {
   }
 }
 
-BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto w = Start(kPost, hwnd);
+// A message to another process's window: posted, or sent and answered.
+static LRESULT RemoteMessage(Request kind, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, int timeout_s) {
+  auto w = Start(kind, hwnd);
   w.U32(msg);
   w.U64(wp);
   w.I64(lp);
-  auto reply = Ask(hwnd, w, 10);
-  if (!reply) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  WireReader r(*reply);
-  return static_cast<BOOL>(r.I64());
-}
-
-LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto w = Start(kSend, hwnd);
-  w.U32(msg);
-  w.U64(wp);
-  w.I64(lp);
-  auto reply = Ask(hwnd, w, 60);
+  auto reply = Ask(hwnd, w, timeout_s);
   if (!reply) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -395,6 +382,12 @@ LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WireReader r(*reply);
   return static_cast<LRESULT>(r.I64());
 }
+
+BOOL RemotePost(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return static_cast<BOOL>(RemoteMessage(kPost, hwnd, msg, wp, lp, 10));
+}
+
+LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return RemoteMessage(kSend, hwnd, msg, wp, lp, 60); }
 
 BOOL RemoteForeground(HWND hwnd) {
   if (!Ask(hwnd, Start(kForeground, hwnd), 10)) {

@@ -251,27 +251,23 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* p) {
+namespace {
+// Moves a point by the window's client origin on the screen (sign +1: to the
+// screen, -1: from it).
+BOOL ShiftByClientOrigin(HWND hwnd, POINT* p, int sign) {
   if (!p) return 0;
   auto w = FindOrFail(hwnd);
   if (!w) return 0;
   Guard g(Lock());
   POINT o = ClientOriginOnScreen(*w);
-  p->x += o.x;
-  p->y += o.y;
+  p->x += sign * o.x;
+  p->y += sign * o.y;
   return 1;
 }
+}  // namespace
 
-BOOL ScreenToClient(HWND hwnd, POINT* p) {
-  if (!p) return 0;
-  auto w = FindOrFail(hwnd);
-  if (!w) return 0;
-  Guard g(Lock());
-  POINT o = ClientOriginOnScreen(*w);
-  p->x -= o.x;
-  p->y -= o.y;
-  return 1;
-}
+BOOL ClientToScreen(HWND hwnd, POINT* p) { return ShiftByClientOrigin(hwnd, p, 1); }
+BOOL ScreenToClient(HWND hwnd, POINT* p) { return ShiftByClientOrigin(hwnd, p, -1); }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   POINT a{0, 0}, b{0, 0};
