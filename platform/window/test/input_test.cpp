@@ -50,7 +50,9 @@ TEST(Clipboard, OneOpenerAtATimeAndTheDataOutlivesTheBlock) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   std::thread other([] {
     EXPECT_FALSE(OpenClipboard(nullptr));
-    EXPECT_FALSE(SetClipboardData(CF_UNICODETEXT, LocalAlloc(LPTR, 2)));  // not open here; the block stays ours
+    HLOCAL block = LocalAlloc(LPTR, 2);
+    EXPECT_FALSE(SetClipboardData(CF_UNICODETEXT, block));  // not open here: the block stays ours
+    EXPECT_EQ(LocalFree(block), nullptr);
   });
   other.join();
   HLOCAL got = GetClipboardData(CF_UNICODETEXT);
