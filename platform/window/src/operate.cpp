@@ -60,6 +60,28 @@ std::string Hex(HWND h) {
 
 std::string Utf8(std::u16string_view s) { return Utf16ToUtf8(s); }
 
+// A text on one line of the listing, in quotes, its line breaks and tabs
+// written as \r, \n and \t.
+std::string Quoted(std::u16string_view s) {
+  std::string out = "\"";
+  for (char c : Utf16ToUtf8(s)) {
+    switch (c) {
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out + "\"";
+}
+
 std::string RectText(const RECT& r) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "(%d,%d %dx%d)", static_cast<int>(r.left), static_cast<int>(r.top),
@@ -94,7 +116,7 @@ std::vector<WindowInfo> DescribeScreen() {
 std::string FormatScreen(const std::vector<WindowInfo>& windows) {
   std::string out;
   for (const auto& w : windows) {
-    out += Hex(w.hwnd) + " \"" + Utf8(w.title) + "\" class " + Utf8(w.class_name) + " process " +
+    out += Hex(w.hwnd) + " " + Quoted(w.title) + " class " + Utf8(w.class_name) + " process " +
            std::to_string(w.process_id) + " " + RectText(w.rect);
     if (!w.visible) out += " hidden";
     if (!w.enabled) out += " disabled";
@@ -103,7 +125,7 @@ std::string FormatScreen(const std::vector<WindowInfo>& windows) {
     out += "\n";
     for (const auto& c : w.controls) {
       out += std::string(static_cast<std::size_t>(c.depth) * 2, ' ') + "id " + std::to_string(c.id) + " " +
-             Utf8(c.class_name) + " \"" + Utf8(c.text) + "\"";
+             Utf8(c.class_name) + " " + Quoted(c.text);
       if (!c.state.empty()) out += " [" + Utf8(c.state) + "]";
       if (!c.visible) out += " hidden";
       if (!c.enabled) out += " disabled";
@@ -127,7 +149,7 @@ std::vector<TrayIconInfo> DescribeTray() {
 std::string FormatTray(const std::vector<TrayIconInfo>& icons) {
   std::string out;
   for (const auto& i : icons)
-    out += "tray \"" + Utf8(i.tip) + "\" id " + std::to_string(i.id) + " window " + Hex(i.hwnd) + " process " +
+    out += "tray " + Quoted(i.tip) + " id " + std::to_string(i.id) + " window " + Hex(i.hwnd) + " process " +
            std::to_string(i.process_id) + "\n";
   return out;
 }

@@ -347,6 +347,16 @@ TEST(MessageBoxes, AnsweredByTheScript) {
     EXPECT_EQ(r, c.expected);
   }
   EXPECT_FALSE(operate::Answer(u"OK")) << "no box is open any more";
+  // A text over several lines stays on one line of the listing.
+  std::thread op([] {
+    HWND box = operate::WaitForMessageBox(10000);
+    ASSERT_NE(box, nullptr);
+    std::string listing = operate::FormatScreen({*operate::DescribeWindow(box)});
+    EXPECT_NE(listing.find("\"OCRをISBN読み取り用に\\n設定します。\""), std::string::npos) << listing;
+    EXPECT_TRUE(operate::Answer(u"Yes"));
+  });
+  EXPECT_EQ(MessageBox(nullptr, u"OCRをISBN読み取り用に\n設定します。", u"ISBN設定", MB_YESNO), IDYES);
+  op.join();
 }
 
 TEST(MessageBoxes, ClosingAnswersCancelOrTheOnlyButton) {
