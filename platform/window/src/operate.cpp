@@ -127,6 +127,11 @@ std::string FormatScreen(const std::vector<WindowInfo>& windows) {
       out += std::string(static_cast<std::size_t>(c.depth) * 2, ' ') + "id " + std::to_string(c.id) + " " +
              Utf8(c.class_name) + " " + Quoted(c.text);
       if (!c.state.empty()) out += " [" + Utf8(c.state) + "]";
+      if (!c.items.empty()) {
+        out += " {";
+        for (std::size_t i = 0; i < c.items.size(); ++i) out += (i ? " | " : "") + Utf8(c.items[i]);
+        out += "}";
+      }
       if (!c.visible) out += " hidden";
       if (!c.enabled) out += " disabled";
       if (c.focused) out += " focus";

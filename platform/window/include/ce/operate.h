@@ -47,7 +47,9 @@ struct WindowInfo {
 // The terminal's top-level windows, topmost first, with their controls.
 std::vector<WindowInfo> DescribeScreen();
 std::optional<WindowInfo> DescribeWindow(HWND window);
-// Readable lines for a person: one per window, one per control beneath it.
+// Readable lines for a person: one per window, one per control beneath it
+// (id, class, text in quotes, [state], {rows of a list}, hidden/disabled/focus,
+// place on the screen).
 std::string FormatScreen(const std::vector<WindowInfo>& windows);
 
 // The icons of the task bar's notification area, left to right.
