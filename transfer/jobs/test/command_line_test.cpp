@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "ce/testing/temp_terminal.h"
@@ -300,6 +302,43 @@ TEST_F(CommandLineTest, HostAddressAndPortFromTheSettings) {
   StoreText(u"ADDR", u"127.0.0.1");
   ASSERT_EQ(Parse("/Y={LAN,,} /T /S a \\H\\"), 2);
   EXPECT_TRUE(Is<LanTransport>(*table_));
+}
+
+}  // namespace
+}  // namespace kirp
+
+namespace kirp {
+namespace {
+
+// Lines put together at random from the pieces command lines are made of:
+// none may crash the parser, and what it accepts stays within its bounds.
+TEST_F(CommandLineTest, RandomLinesStayWithinBounds) {
+  const char* const pieces[] = {"/",   "/Y={", "/y={", "IrDA", "COM1", "LAN", ",",    "}",  "H",     "I",
+                                "\"",  " ",    "  ",   "S",    "R",    "O",   "A",    "D",  "N",     "T",
+                                "W",   "8",    "P",    "1",    "\\",   "a",   ".txt", "::", "\x95\x5C", "\x82",
+                                "115200", "192.168.0.1", "\t", "X", "0", std::string(40, 'n').c_str()};
+  std::mt19937 random(7);
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    const int count = static_cast<int>(random() % 24);
+    for (int i = 0; i < count; ++i) line += pieces[random() % std::size(pieces)];
+    const int made = Parse(line);
+    if (made <= 0) continue;
+    ++accepted;
+    ASSERT_LE(made, kMaxJobs) << line;
+    for (int j = 0; j < made; ++j) {
+      const TransferJob& job = table_->jobs[static_cast<std::size_t>(j)];
+      EXPECT_LE(job.names.size(), kNamesMax) << line;
+      EXPECT_LE(job.secondName.size(), kNamesMax) << line;
+      EXPECT_LE(job.lanAddress.size(), kLanAddressMax) << line;
+      EXPECT_TRUE(job.type == JobWaitForHost || (job.type >= JobSendFiles && job.type <= JobMoveOnHost) ||
+                  job.type == JobListFile || job.type == JobSendTime)
+          << line;
+    }
+    EXPECT_TRUE(table_->link.transport) << line;
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 }  // namespace
