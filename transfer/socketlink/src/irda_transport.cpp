@@ -14,6 +14,7 @@ constexpr int kDevicesAsked = 8;
 
 }  // namespace
 
+// The send piece is the socket's send PDU size, read once the link is up.
 IrdaTransport::IrdaTransport(bool nine_wire_off) : SocketLink(1), nine_wire_off_(nine_wire_off) {}
 
 IrdaTransport::~IrdaTransport() { Teardown(); }
