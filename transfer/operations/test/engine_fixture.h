@@ -1,0 +1,189 @@
+// A TransferEngine on one end of a link in memory, a scripted peer on the
+// other, a scratch terminal for its files and a recording transfer dialog.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ce/file.h"
+#include "ce/text.h"
+#include "kirp/byte_order.h"
+#include "kirp/engine_operations.h"
+#include "kirp/file_access.h"
+#include "kirp/memory_link.h"
+#include "kirp/recording_dialog.h"
+#include "kirp/scratch_terminal.h"
+#include "kirp/status_display.h"
+#include "kirp/test_timer_flags.h"
+#include "kirp/transfer_engine.h"
+
+namespace kirp::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// `count` bytes of a pattern that does not repeat every 256 bytes.
+inline Bytes Pattern(std::size_t count, unsigned seed = 1) {
+  Bytes b(count);
+  std::uint32_t x = seed * 2654435761u + 12345u;
+  for (auto& v : b) {
+    x = x * 1103515245u + 12345u;
+    v = static_cast<std::uint8_t>(x >> 16);
+  }
+  return b;
+}
+
+inline void WriteFile(const std::string& path, const Bytes& bytes, ce::DWORD attributes = ce::FILE_ATTRIBUTE_NORMAL) {
+  ce::HANDLE h = nullptr;
+  ASSERT_EQ(CreateForWrite(path, ce::FILE_ATTRIBUTE_NORMAL, &h), 0) << path;
+  ce::DWORD written = 0;
+  ASSERT_EQ(WriteBytes(h, bytes.data(), static_cast<ce::DWORD>(bytes.size()), &written), 0);
+  ASSERT_EQ(CloseFile(h), 0);
+  ASSERT_EQ(SetAttributes(path, attributes), 0);
+}
+inline void WriteFile(const std::string& path, std::string_view text, ce::DWORD attributes = ce::FILE_ATTRIBUTE_NORMAL) {
+  WriteFile(path, Bytes(text.begin(), text.end()), attributes);
+}
+
+inline std::optional<Bytes> ReadFile(const std::string& path) {
+  ce::HANDLE h = nullptr;
+  if (OpenExisting(path, ce::GENERIC_READ, &h) != 0) return std::nullopt;
+  Bytes out;
+  std::uint8_t piece[8192];
+  for (;;) {
+    ce::DWORD read = 0;
+    if (ReadBytes(h, piece, sizeof piece, &read) != 0 || read == 0) break;
+    out.insert(out.end(), piece, piece + read);
+  }
+  CloseFile(h);
+  return out;
+}
+inline std::string ReadText(const std::string& path) {
+  auto b = ReadFile(path);
+  return b ? std::string(b->begin(), b->end()) : "<missing>";
+}
+
+inline ce::DWORD Attributes(const std::string& path) {
+  ce::DWORD a = 0;
+  return GetAttributes(path, &a) == 0 ? a : ce::INVALID_FILE_ATTRIBUTES;
+}
+
+// The names in a folder of the terminal (UTF-8), in the platform's order.
+inline std::vector<std::string> FolderNames(const std::u16string& folder) {
+  std::vector<std::string> names;
+  ce::WIN32_FIND_DATA data{};
+  const ce::HANDLE find = ce::FindFirstFile(folder + u"\\*.*", &data);
+  if (!ce::IsValidHandle(find)) return names;
+  do {
+    names.push_back(ce::Utf16ToUtf8(data.cFileName));
+  } while (ce::FindNextFile(find, &data));
+  ce::FindClose(find);
+  return names;
+}
+
+// A FileInfoRecord's bytes without the NUL behind its name, as
+// SendTransferInfo and the peer's FileInformation carry them.
+inline Bytes InfoRecord(std::string name, std::uint32_t size, std::uint8_t attributes = 0x20,
+                        TimeRecord time = {6, 8, 2005, 30, 7, 14}) {
+  FileInfoRecord r{size, time, attributes, std::move(name)};
+  Bytes out(kFileInfoHeadSize + r.name.size() + 1);
+  PackFileInfo(r, out);
+  out.pop_back();
+  return out;
+}
+inline Bytes WithNul(Bytes b) {
+  b.push_back(0);
+  return b;
+}
+inline Bytes TransInfo(std::uint16_t count, std::uint32_t total, std::uint8_t overwrite) {
+  const auto r = PackTransInfo({count, total, overwrite});
+  return Bytes(r.begin(), r.end());
+}
+
+// A file-data record: sequence number, bytes, marker.
+inline Bytes DataRecord(std::uint8_t sequence, const Bytes& bytes, std::uint8_t marker) {
+  Bytes r{sequence};
+  r.insert(r.end(), bytes.begin(), bytes.end());
+  r.push_back(marker);
+  return r;
+}
+
+struct Frame {
+  FrameHeader header;
+  Bytes data;
+};
+
+// The far end, driven by the test.
+class Peer {
+ public:
+  Peer(std::shared_ptr<MemoryLink> link, int side) : end_(std::move(link), side) {}
+
+  std::optional<Frame> Next(std::chrono::milliseconds wait = std::chrono::seconds(20)) {
+    auto bytes = end_.ReceiveFrame(wait);
+    if (!bytes) return std::nullopt;
+    EXPECT_TRUE(CheckWordSound(bytes->data(), bytes->size() - 2)) << "check word of a frame the engine sent";
+    Frame f{ParseFrameHeader(bytes->data()), Bytes(bytes->begin() + kFrameHeaderSize, bytes->end() - 2)};
+    return f;
+  }
+  void Send(std::uint8_t lead, std::uint8_t kind, std::uint8_t sub, const Bytes& data = {}) {
+    end_.SendFrame(lead, kind, sub, data);
+  }
+  void Answer(std::uint8_t kind, std::uint8_t sub) { Send(kLeadAnswer, kind, sub, Bytes(kPlainAnswerSize, 0)); }
+  void Raw(const Bytes& bytes) { end_.Send(bytes); }
+  void Close() { end_.Close(); }
+
+  // Sends a file's data as FileData frames of `piece` bytes (the last marked 0xF1).
+  void SendFileData(const Bytes& content, std::size_t piece = kFileBytesPerFrame, std::uint8_t kind = kKindTransfer) {
+    std::size_t offset = 0;
+    std::uint8_t sequence = 0;
+    do {
+      const std::size_t n = std::min(piece, content.size() - offset);
+      const bool last = offset + n == content.size();
+      Send(kLeadRequest, kind, kSubFileData,
+           DataRecord(sequence++, Bytes(content.begin() + static_cast<std::ptrdiff_t>(offset),
+                                        content.begin() + static_cast<std::ptrdiff_t>(offset + n)),
+                      last ? kMarkerLast : kMarkerMore));
+      offset += n;
+    } while (offset < content.size());
+  }
+
+ private:
+  RawEnd end_;
+};
+
+class EngineFixture : public ::testing::Test {
+ protected:
+  EngineFixture()
+      : link_(MemoryLink::Make()), transport_(link_, 0), peer_(link_, 1), display_(dialog_), engine_(log_, flags_) {
+    engine_.SetLink(&transport_);
+    engine_.display = &display_;
+  }
+  ~EngineFixture() override { CloseEngineFiles(engine_); }
+
+  // Opens the link as the waiting side (WaitEventPhase) or the initiating one.
+  void Connect(int role = kRoleWait) {
+    LinkRecord link;
+    link.role = static_cast<std::int16_t>(role);
+    link.disconnect_wait = 0;
+    SerialRecord serial;
+    ASSERT_EQ(LinkOpen(engine_, kLinkSerial, &link, nullptr, &serial, nullptr), 0);
+    ASSERT_EQ(LinkConnect(engine_), 0);
+  }
+  std::uint16_t Status() const { return engine_.end_status.Value(); }
+
+  ScratchTerminal terminal_;
+  std::shared_ptr<MemoryLink> link_;
+  MemoryTransport transport_;
+  Peer peer_;
+  TestTimerFlags flags_;
+  StatusLog log_;
+  RecordingDialog dialog_;
+  StatusDisplay display_;
+  TransferEngine engine_;
+};
+
+}  // namespace kirp::test
