@@ -96,7 +96,9 @@ int FileDataReceive(Engine& e) {
     if (data[0] != e.expected_sequence) return Fail(e, EsProtocol, kProtoSequenceWrong);
     ++e.expected_sequence;
     const std::size_t count = e.received_length - kFileDataRecordOverhead;
-    if (WriteReceivedData(e, data + 1, count) != 0) return -1;
+    // Through the engine's writer, as the bytes of a long frame go.
+    if (e.write_received_data == nullptr) return Fail(e, EsParameter, kParamNotValid);
+    if (e.write_received_data(e, data + 1, count) != 0) return -1;
     e.file_bytes += static_cast<std::uint32_t>(count);
     marker = data[e.received_length - 1u];
   }

@@ -3,7 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <chrono>
 #include <future>
 #include <optional>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "ce/file.h"
+#include "ce/last_error.h"
 #include "ce/text.h"
 #include "kirp/byte_order.h"
 #include "kirp/engine_operations.h"
@@ -106,9 +111,10 @@ inline Bytes TransInfo(std::uint16_t count, std::uint32_t total, std::uint8_t ov
 
 // A file-data record: sequence number, bytes, marker.
 inline Bytes DataRecord(std::uint8_t sequence, const Bytes& bytes, std::uint8_t marker) {
-  Bytes r{sequence};
-  r.insert(r.end(), bytes.begin(), bytes.end());
-  r.push_back(marker);
+  Bytes r(bytes.size() + kFileDataRecordOverhead);
+  r.front() = sequence;
+  std::copy(bytes.begin(), bytes.end(), r.begin() + 1);
+  r.back() = marker;
   return r;
 }
 
@@ -155,6 +161,29 @@ class Peer {
   RawEnd end_;
 };
 
+// Files of this process cannot grow past `bytes` while it lives: a write
+// beyond fails as a full disk would (the platform's general failure, 31).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+inline FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
+  getrlimit(RLIMIT_FSIZE, &old_);
+  old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit lower = old_;
+  lower.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &lower);
+}
+inline FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &old_);
+  std::signal(SIGXFSZ, old_handler_);
+}
+
 class EngineFixture : public ::testing::Test {
  protected:
   EngineFixture()
@@ -174,6 +203,33 @@ class EngineFixture : public ::testing::Test {
     ASSERT_EQ(LinkConnect(engine_), 0);
   }
   std::uint16_t Status() const { return engine_.end_status.Value(); }
+
+  // The receiving side of a transfer that the peer sends: the peer announces
+  // it, the engine takes it and answers.
+  void StartTransfer(std::uint16_t count, std::uint32_t total, std::uint8_t overwrite) {
+    peer_.Send(kLeadRequest, kKindTransfer, kSubTransInfo, TransInfo(count, total, overwrite));
+    ASSERT_EQ(WaitCommand(engine_, 0, {}, buffer_), 2);
+    ASSERT_EQ(SendAnswer(engine_, 0), 0);
+  }
+  // The peer announces an entry; the engine takes it and answers.
+  void Announce(const Bytes& record, bool folder = false) {
+    peer_.Send(kLeadRequest, kKindTransfer, kSubFileInfo, WithNul(record));
+    ASSERT_EQ(WaitFrame(engine_, buffer_), 3) << std::hex << Status();
+    ASSERT_EQ(SendAnswer(engine_, folder ? 2 : 1), 0);
+  }
+  // The kind and sub-code of every frame the engine sent that the peer has
+  // not read yet.
+  std::vector<std::string> PeerGot() {
+    std::vector<std::string> got;
+    while (auto f = peer_.Next(std::chrono::milliseconds(20))) {
+      got.push_back(std::string(1, static_cast<char>(f->header.kind)) +
+                    (f->header.sub_code >= 'a' ? std::string(1, static_cast<char>(f->header.sub_code))
+                                               : std::to_string(f->header.sub_code)));
+    }
+    return got;
+  }
+
+  std::array<std::uint8_t, 2048> buffer_{};
 
   ScratchTerminal terminal_;
   std::shared_ptr<MemoryLink> link_;
