@@ -100,8 +100,15 @@ inline Bytes InfoRecord(std::string name, std::uint32_t size, std::uint8_t attri
   out.pop_back();
   return out;
 }
-inline Bytes WithNul(Bytes b) {
-  b.push_back(0);
+// Bytes of a text, and `zeros` zero bytes behind them.
+inline Bytes Text(std::string_view text, std::size_t zeros = 0) {
+  Bytes b(text.size() + zeros, 0);
+  std::copy(text.begin(), text.end(), b.begin());
+  return b;
+}
+inline Bytes WithNul(const Bytes& bytes) {
+  Bytes b(bytes.size() + 1, 0);
+  std::copy(bytes.begin(), bytes.end(), b.begin());
   return b;
 }
 inline Bytes TransInfo(std::uint16_t count, std::uint32_t total, std::uint8_t overwrite) {
