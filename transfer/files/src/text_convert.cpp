@@ -1,5 +1,6 @@
 #include "kirp/text_convert.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ce/text.h"
