@@ -7,6 +7,7 @@
 #include "ce/last_error.h"
 #include "kirp/file_access.h"
 #include "kirp/scratch_terminal.h"
+#include "kirp/test_files.h"
 
 namespace kirp {
 namespace {
@@ -14,27 +15,10 @@ namespace {
 class WorkingCopyTest : public ::testing::Test {
  protected:
   void Make(const std::string& path, const std::string& text, ce::DWORD attributes = ce::FILE_ATTRIBUTE_NORMAL) {
-    ce::HANDLE h = nullptr;
-    ASSERT_EQ(CreateForWrite(path, ce::FILE_ATTRIBUTE_NORMAL, &h), 0) << path;
-    ce::DWORD written = 0;
-    ASSERT_EQ(WriteBytes(h, text.data(), static_cast<ce::DWORD>(text.size()), &written), 0);
-    ASSERT_EQ(CloseFile(h), 0);
-    ASSERT_EQ(SetAttributes(path, attributes), 0);
+    ASSERT_TRUE(WriteTestFile(path, text, attributes)) << path;
   }
-  std::string Read(const std::string& path) {
-    ce::HANDLE h = nullptr;
-    if (OpenExisting(path, ce::GENERIC_READ, &h) != 0) return "<missing>";
-    std::string text(256, '\0');
-    ce::DWORD read = 0;
-    ReadBytes(h, text.data(), static_cast<ce::DWORD>(text.size()), &read);
-    CloseFile(h);
-    text.resize(read);
-    return text;
-  }
-  ce::DWORD Attributes(const std::string& path) {
-    ce::DWORD a = 0;
-    return GetAttributes(path, &a) == 0 ? a : ce::INVALID_FILE_ATTRIBUTES;
-  }
+  std::string Read(const std::string& path) { return ReadTestFile(path).value_or("<missing>"); }
+  ce::DWORD Attributes(const std::string& path) { return TestFileAttributes(path); }
 
   ScratchTerminal terminal_;
 };

@@ -24,6 +24,7 @@
 #include "kirp/recording_dialog.h"
 #include "kirp/scratch_terminal.h"
 #include "kirp/status_display.h"
+#include "kirp/test_files.h"
 #include "kirp/test_timer_flags.h"
 #include "kirp/transfer_engine.h"
 
@@ -42,53 +43,19 @@ inline Bytes Pattern(std::size_t count, unsigned seed = 1) {
   return b;
 }
 
+inline void WriteFile(const std::string& path, std::string_view bytes, ce::DWORD attributes = ce::FILE_ATTRIBUTE_NORMAL) {
+  ASSERT_TRUE(WriteTestFile(path, bytes, attributes)) << path;
+}
 inline void WriteFile(const std::string& path, const Bytes& bytes, ce::DWORD attributes = ce::FILE_ATTRIBUTE_NORMAL) {
-  ce::HANDLE h = nullptr;
-  ASSERT_EQ(CreateForWrite(path, ce::FILE_ATTRIBUTE_NORMAL, &h), 0) << path;
-  ce::DWORD written = 0;
-  ASSERT_EQ(WriteBytes(h, bytes.data(), static_cast<ce::DWORD>(bytes.size()), &written), 0);
-  ASSERT_EQ(CloseFile(h), 0);
-  ASSERT_EQ(SetAttributes(path, attributes), 0);
+  WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), attributes);
 }
-inline void WriteFile(const std::string& path, std::string_view text, ce::DWORD attributes = ce::FILE_ATTRIBUTE_NORMAL) {
-  WriteFile(path, Bytes(text.begin(), text.end()), attributes);
-}
-
 inline std::optional<Bytes> ReadFile(const std::string& path) {
-  ce::HANDLE h = nullptr;
-  if (OpenExisting(path, ce::GENERIC_READ, &h) != 0) return std::nullopt;
-  Bytes out;
-  std::uint8_t piece[8192];
-  for (;;) {
-    ce::DWORD read = 0;
-    if (ReadBytes(h, piece, sizeof piece, &read) != 0 || read == 0) break;
-    out.insert(out.end(), piece, piece + read);
-  }
-  CloseFile(h);
-  return out;
+  auto text = ReadTestFile(path);
+  if (!text) return std::nullopt;
+  return Bytes(text->begin(), text->end());
 }
-inline std::string ReadText(const std::string& path) {
-  auto b = ReadFile(path);
-  return b ? std::string(b->begin(), b->end()) : "<missing>";
-}
-
-inline ce::DWORD Attributes(const std::string& path) {
-  ce::DWORD a = 0;
-  return GetAttributes(path, &a) == 0 ? a : ce::INVALID_FILE_ATTRIBUTES;
-}
-
-// The names in a folder of the terminal (UTF-8), in the platform's order.
-inline std::vector<std::string> FolderNames(const std::u16string& folder) {
-  std::vector<std::string> names;
-  ce::WIN32_FIND_DATA data{};
-  const ce::HANDLE find = ce::FindFirstFile(folder + u"\\*.*", &data);
-  if (!ce::IsValidHandle(find)) return names;
-  do {
-    names.push_back(ce::Utf16ToUtf8(data.cFileName));
-  } while (ce::FindNextFile(find, &data));
-  ce::FindClose(find);
-  return names;
-}
+inline std::string ReadText(const std::string& path) { return ReadTestFile(path).value_or("<missing>"); }
+inline ce::DWORD Attributes(const std::string& path) { return TestFileAttributes(path); }
 
 // A FileInfoRecord's bytes without the NUL behind its name, as
 // SendTransferInfo and the peer's FileInformation carry them.

@@ -63,12 +63,8 @@ TEST_F(ReceiveFileTest, ReceivedFileGetsItsDateTimeAndAttributes) {
   ASSERT_EQ(SendAnswer(engine_, 3), 0);
   FileInfoRecord r;
   ASSERT_EQ(FindFileDate(0, "\\Temp\\T.TXT", &r), 0);
-  EXPECT_EQ(r.time.day, 6);
-  EXPECT_EQ(r.time.month, 8);
-  EXPECT_EQ(r.time.year, 2005);
-  EXPECT_EQ(r.time.hour, 14);
-  EXPECT_EQ(r.time.minute, 7);
-  EXPECT_EQ(r.time.second, 30) << "second 31 becomes 30";
+  const TimeRecord expected{6, 8, 2005, 30, 7, 14};  // second 31 becomes 30
+  EXPECT_EQ(PackTime(r.time), PackTime(expected));
   EXPECT_EQ(Attributes("\\Temp\\T.TXT"), 0x21u);
 
   // Attributes 0 make a normal file.

@@ -136,9 +136,7 @@ TEST(TwoEnginesTest, AWholeFileEachWay) {
   FileInfoRecord sent, back;
   ASSERT_EQ(FindFileDate(0, "\\Temp\\Srv\\SRV.BIN", &sent), 0);
   ASSERT_EQ(FindFileDate(0, "\\FlashDisk\\BACK.BIN", &back), 0);
-  EXPECT_EQ(std::tie(back.time.year, back.time.month, back.time.day, back.time.hour, back.time.minute, back.time.second),
-            std::tie(sent.time.year, sent.time.month, sent.time.day, sent.time.hour, sent.time.minute, sent.time.second))
-      << "the date and time came along";
+  EXPECT_EQ(PackTime(back.time), PackTime(sent.time)) << "the date and time came along";
   EXPECT_EQ(initiator.engine.last_sent_name, "\\FlashDisk\\OUT.BIN");
   EXPECT_EQ(initiator.engine.last_received_name, "\\FlashDisk\\BACK.BIN");
   EXPECT_EQ(server.engine.last_received_name, "\\Temp\\Srv\\IN\\OUT.BIN");
