@@ -96,8 +96,15 @@ TEST_F(SendFileTest, EarlyAnswerThenASecondFileStartingAtSequenceZero) {
   WriteFile("\\FlashDisk\\A.BIN", first);
   WriteFile("\\FlashDisk\\B.BIN", second);
   auto peer = std::async(std::launch::async, [&] {
-    AnswerHeaders(peer_);
-    peer_.Answer(kKindTransfer, kSubFileData);  // the first file is taken before its data is out
+    peer_.Next();
+    peer_.Answer(kKindTransfer, kSubTransInfo);
+    peer_.Next();
+    // The answer to the first file's information and, in the same write, the
+    // answer that takes the file before its data is out.
+    Bytes answers(2 * (kPlainAnswerSize + kFrameOverhead));
+    BuildFrame(std::span(answers).first(9), kLeadAnswer, kKindTransfer, kSubFileInfo, Bytes(kPlainAnswerSize, 0));
+    BuildFrame(std::span(answers).last(9), kLeadAnswer, kKindTransfer, kSubFileData, Bytes(kPlainAnswerSize, 0));
+    peer_.Raw(answers);
     // The engine stops after the frame it was sending when the answer came.
     int early_frames = 0;
     auto f = peer_.Next();
