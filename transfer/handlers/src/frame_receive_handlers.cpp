@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "handlers.h"
-#include "kirp/byte_order.h"
 #include "kirp/command_code.h"
 #include "kirp/engine_handlers.h"
 #include "kirp/records.h"
