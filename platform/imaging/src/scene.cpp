@@ -1,0 +1,124 @@
+#include "ce/scene.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+
+#include "ce/picture.h"
+
+namespace ce {
+
+namespace {
+
+// Fits one picture into a cell of cw x ch pixels.
+GrayImage FitIntoCell(const GrayImage& picture, int cw, int ch) {
+  if (picture.width > cw || picture.height > ch) {
+    const double s = std::min(static_cast<double>(cw) / picture.width, static_cast<double>(ch) / picture.height);
+    const int w = std::max(1, static_cast<int>(std::floor(picture.width * s)));
+    const int h = std::max(1, static_cast<int>(std::floor(picture.height * s)));
+    return Resize(picture, w, h);
+  }
+  const int k = std::max(1, std::min(cw * 9 / 10 / picture.width, ch * 9 / 10 / picture.height));
+  if (k == 1) return picture;
+  return Resize(picture, picture.width * k, picture.height * k);
+}
+
+}  // namespace
+
+GrayImage ComposeScene(const std::vector<GrayImage>& pictures) {
+  GrayImage frame(kFrameWidth, kFrameHeight, pictures.empty() ? kEmptyViewGray : kPaperGray);
+  if (pictures.empty()) return frame;
+  const int n = static_cast<int>(pictures.size());
+  const int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  const int rows = (n + cols - 1) / cols;
+  const int cw = kFrameWidth / cols;
+  const int ch = kFrameHeight / rows;
+  for (int i = 0; i < n; ++i) {
+    if (pictures[i].Empty()) continue;
+    const GrayImage placed = FitIntoCell(pictures[i], cw, ch);
+    const int cx = (i % cols) * cw;
+    const int cy = (i / cols) * ch;
+    Paste(frame, placed, cx + (cw - placed.width) / 2, cy + (ch - placed.height) / 2);
+  }
+  return frame;
+}
+
+std::filesystem::path SceneFile(const std::filesystem::path& hardware_dir) {
+  return hardware_dir / "imager-scene.pgm";
+}
+
+bool PutScene(const std::filesystem::path& hardware_dir, const std::vector<std::filesystem::path>& pictures,
+              std::string* error) {
+  std::vector<GrayImage> loaded;
+  for (const auto& p : pictures) {
+    auto image = LoadPicture(p, error);
+    if (!image) return false;
+    loaded.push_back(std::move(*image));
+  }
+  const std::string bytes = EncodePgm(ComposeScene(loaded));
+  std::error_code ec;
+  std::filesystem::create_directories(hardware_dir, ec);
+  const auto file = SceneFile(hardware_dir);
+  auto temp = file;
+  temp += ".new" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      std::filesystem::remove(temp, ec);
+      if (error) *error = "cannot write " + temp.string();
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    if (error) *error = "cannot replace " + file.string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool RemoveScene(const std::filesystem::path& hardware_dir, std::string* error) {
+  std::error_code ec;
+  std::filesystem::remove(SceneFile(hardware_dir), ec);
+  if (ec) {
+    if (error) *error = "cannot remove " + SceneFile(hardware_dir).string() + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+SceneView::SceneView(std::filesystem::path hardware_dir) : file_(SceneFile(hardware_dir)) {}
+
+const GrayImage& SceneView::Current() {
+  struct stat st {};
+  const bool present = ::stat(file_.c_str(), &st) == 0;
+  const bool same = loaded_ && present == present_ &&
+                    (!present || (st.st_ino == inode_ && st.st_size == size_ && st.st_mtim.tv_sec == mtime_.tv_sec &&
+                                  st.st_mtim.tv_nsec == mtime_.tv_nsec));
+  if (same) return frame_;
+  loaded_ = true;
+  present_ = present;
+  has_scene_ = false;
+  frame_ = ComposeScene({});
+  if (!present) return frame_;
+  inode_ = st.st_ino;
+  size_ = st.st_size;
+  mtime_ = st.st_mtim;
+  auto picture = LoadPicture(file_);
+  if (!picture) return frame_;  // a damaged scene file shows nothing
+  has_scene_ = true;
+  if (picture->width == kFrameWidth && picture->height == kFrameHeight)
+    frame_ = std::move(*picture);
+  else
+    frame_ = ComposeScene({*picture});
+  return frame_;
+}
+
+}  // namespace ce
