@@ -22,9 +22,25 @@ GrayImage FitIntoCell(const GrayImage& picture, int cw, int ch) {
     const int h = std::max(1, static_cast<int>(std::floor(picture.height * s)));
     return Resize(picture, w, h);
   }
+  // A drawn code (a few gray levels only) grows by whole factors without
+  // losing anything; a photograph stays as it was taken.
+  bool seen[256] = {};
+  int levels = 0;
+  for (std::uint8_t v : picture.pixels)
+    if (!seen[v]) seen[v] = true, ++levels;
+  if (levels > 4) return picture;
   const int k = std::max(1, std::min(cw * 9 / 10 / picture.width, ch * 9 / 10 / picture.height));
   if (k == 1) return picture;
   return Resize(picture, picture.width * k, picture.height * k);
+}
+
+// The mean of a picture's outermost pixels: what surrounds the code in it
+// goes on around it in the frame.
+std::uint8_t Surroundings(const GrayImage& p) {
+  std::uint64_t sum = 0, n = 0;
+  for (int x = 0; x < p.width; ++x) sum += p.At(x, 0) + p.At(x, p.height - 1), n += 2;
+  for (int y = 0; y < p.height; ++y) sum += p.At(0, y) + p.At(p.width - 1, y), n += 2;
+  return static_cast<std::uint8_t>(n ? sum / n : kPaperGray);
 }
 
 }  // namespace
@@ -39,9 +55,12 @@ GrayImage ComposeScene(const std::vector<GrayImage>& pictures) {
   const int ch = kFrameHeight / rows;
   for (int i = 0; i < n; ++i) {
     if (pictures[i].Empty()) continue;
-    const GrayImage placed = FitIntoCell(pictures[i], cw, ch);
     const int cx = (i % cols) * cw;
     const int cy = (i / cols) * ch;
+    const int right = (i % cols == cols - 1) ? kFrameWidth : cx + cw;
+    const int bottom = (i / cols == rows - 1) ? kFrameHeight : cy + ch;
+    Paste(frame, GrayImage(right - cx, bottom - cy, Surroundings(pictures[i])), cx, cy);
+    const GrayImage placed = FitIntoCell(pictures[i], cw, ch);
     Paste(frame, placed, cx + (cw - placed.width) / 2, cy + (ch - placed.height) / 2);
   }
   return frame;

@@ -157,6 +157,7 @@ TEST(ScanEngineLayer, FramesArriveThroughTheLayersCapturePath) {
   g_layer = &layer;
   const auto pic = t.Root() / "pic.pgm";
   std::ofstream(pic, std::ios::binary) << ce::EncodePgm(ce::GrayImage(40, 40, 33));
+  // (a frame of one gray: the picture and what surrounds it)
   std::string error;
   ASSERT_TRUE(ce::PutScene(t.Hardware(), {pic}, &error)) << error;
   {
@@ -176,8 +177,7 @@ TEST(ScanEngineLayer, FramesArriveThroughTheLayersCapturePath) {
                                    sizeof ticket, &returned));
       auto frame = store->Read(ticket.sequence);
       ASSERT_TRUE(frame);
-      EXPECT_EQ(frame->At(320, 240), 33);
-      EXPECT_EQ(frame->At(2, 2), ce::kPaperGray);
+      EXPECT_EQ(frame->pixels, ce::SceneView(t.Hardware()).Current().pixels);
     }
     EXPECT_EQ(layer.illum_switches, 2);  // a flash for each frame
     EXPECT_FALSE(layer.illum);

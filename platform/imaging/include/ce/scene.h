@@ -1,6 +1,6 @@
 // What the terminal's imager sees. `termsim scene DIR IMAGE...` puts one or
 // more pictures in front of it: they are scaled and placed into one 640 x 480
-// gray frame on white paper, kept as the scene file under the terminal's
+// gray frame, kept as the scene file under the terminal's
 // hardware/ folder; `termsim scene DIR none` takes the scene away, and the
 // imager then sees a dark, empty frame.
 //
@@ -22,14 +22,16 @@ namespace ce {
 inline constexpr int kFrameWidth = 640;
 inline constexpr int kFrameHeight = 480;
 inline constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kFrameWidth) * kFrameHeight;
-// The paper around the pictures, and what the imager sees with nothing in front.
+// Paper (between the cells of a grid), and what the imager sees with nothing in front.
 inline constexpr std::uint8_t kPaperGray = 255;
 inline constexpr std::uint8_t kEmptyViewGray = 24;
 
 // Lays `pictures` out in a grid of equal cells (one picture fills the frame),
-// each centred in its cell: a picture larger than its cell is shrunk to fit;
-// a smaller one is enlarged by the largest whole factor that keeps it within
-// nine tenths of the cell (at least 1).
+// each centred in its cell on the mean gray of its own outermost pixels (what
+// surrounds the code goes on around it): a picture larger than its cell is
+// shrunk to fit; a smaller drawn one (at most four gray levels) is enlarged by
+// the largest whole factor that keeps it within nine tenths of the cell; a
+// smaller photograph stays as it is.
 GrayImage ComposeScene(const std::vector<GrayImage>& pictures);
 
 // The scene file of a terminal: <hardware>/imager-scene.pgm.

@@ -1,0 +1,198 @@
+#include "kit_state.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "ce/terminal.h"
+
+namespace ce::decoderkit {
+
+std::uint64_t NowMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+void SleepMs(std::uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+Kit& Kit::Get() {
+  // Never destroyed: the entry point's detach runs at unload, after which
+  // nothing of the kit is used.
+  static Kit* kit = new Kit;
+  return *kit;
+}
+
+Kit::Kit() : settings_(DefaultSettings()), worker_(ProgramDir() / "oemDecodeWorker") {}
+
+KitSettings Kit::Settings() {
+  std::lock_guard g(settings_lock_);
+  return settings_;
+}
+
+int Kit::ChangeSettings(const std::function<int(KitSettings&)>& change, bool engine) {
+  KitSettings updated;
+  {
+    std::lock_guard g(settings_lock_);
+    updated = settings_;
+    const int r = change(updated);
+    if (r != kResultSuccess) return r;
+    settings_ = updated;
+  }
+  if (engine && !SendEngineSettings(updated)) return kResultDriverFailed;
+  return kResultSuccess;
+}
+
+bool Kit::SendEngineSettings(const KitSettings& s) {
+  std::lock_guard g(engine_lock_);
+  if (!engine_) return true;
+  return engine_->Exposure(s.exposure_mode, s.exposure.values) && engine_->PrintWeight(s.print_weight);
+}
+
+bool Kit::Connected() {
+  std::lock_guard g(engine_lock_);
+  return engine_ != nullptr;
+}
+
+int Kit::Connect() {
+  {
+    std::lock_guard g(engine_lock_);
+    if (engine_) return kResultSuccess;
+    int result = kResultDriverFailed;
+    engine_ = EngineLink::Connect(&result);
+    if (!engine_) return result;
+    engine_->Lights(false);
+    engine_->Aimer(false);
+  }
+  SendEngineSettings(Settings());
+  return kResultSuccess;
+}
+
+int Kit::Disconnect() {
+  {
+    std::lock_guard g(stream_lock);
+    stream = Stream{};
+  }
+  {
+    std::lock_guard g(engine_lock_);
+    if (engine_) {
+      engine_->Streaming(false);
+      engine_->Lights(false);
+      engine_->Aimer(false);
+    }
+    engine_.reset();
+  }
+  {
+    std::lock_guard g(image_lock);
+    last_image = LastImage{};
+    intell_image = GrayImage();
+    intell_valid = false;
+  }
+  {
+    std::lock_guard g(last_lock_);
+    last_.reset();
+  }
+  std::lock_guard g(read_lock_);
+  worker_.Stop();
+  return kResultSuccess;
+}
+
+int Kit::Lights(bool on) {
+  std::lock_guard g(engine_lock_);
+  if (!engine_) return kResultNotConnected;
+  return engine_->Lights(on) ? kResultSuccess : kResultDriverFailed;
+}
+
+int Kit::Aimer(bool on) {
+  std::lock_guard g(engine_lock_);
+  if (!engine_) return kResultNotConnected;
+  return engine_->Aimer(on) ? kResultSuccess : kResultDriverFailed;
+}
+
+int Kit::Streaming(bool on) {
+  std::lock_guard g(engine_lock_);
+  if (!engine_) return kResultNotConnected;
+  return engine_->Streaming(on) ? kResultSuccess : kResultDriverFailed;
+}
+
+int Kit::CaptureFrame(bool illumination, GrayImage* frame) {
+  std::lock_guard g(engine_lock_);
+  if (!engine_) return kResultNotConnected;
+  auto captured = engine_->Capture(illumination);
+  if (!captured) return kResultDriverFailed;
+  *frame = std::move(*captured);
+  return kResultSuccess;
+}
+
+u32 Kit::FramePeriodMs() {
+  const u32 rate = std::max<u32>(1, Settings().exposure.values[kExposureFrameRate]);
+  return 1000 / rate;
+}
+
+int Kit::WorkerFailures() {
+  std::lock_guard g(read_lock_);
+  return worker_.Failures();
+}
+
+int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going,
+              const std::function<int(const GrayImage& frame, std::vector<KitRead>& reads)>& take) {
+  std::lock_guard read_guard(read_lock_);
+  if (!Connected()) return kResultNotConnected;
+  const KitSettings settings = Settings();
+  const std::uint32_t formats = FormatsFor(settings);
+  const std::uint32_t options = DecodeOptionsFor(settings);
+  const std::uint64_t start = NowMs();
+  const std::uint64_t deadline = start + time_limit;
+  const u32 period = FramePeriodMs();
+  Aimer(true);
+  int result = kResultNoDecode;
+  std::vector<DecodedSymbol> symbols;
+  for (;;) {
+    const std::uint64_t frame_at = NowMs();
+    GrayImage frame;
+    const int captured = CaptureFrame(true, &frame);
+    if (captured != kResultSuccess) {
+      result = captured;
+      break;
+    }
+    symbols.clear();
+    if (formats) {
+      // The worker gets the time that is left and a little more; a frame it
+      // cannot finish (or that takes it down) is a frame without a code.
+      const std::uint64_t now = NowMs();
+      const int left = deadline > now ? static_cast<int>(deadline - now) : 0;
+      worker_.Decode(frame, formats, options, std::clamp(left + 1000, 2000, 10000), &symbols);
+    }
+    std::vector<KitRead> reads = AcceptedReads(symbols, settings);
+    const int taken = take(frame, reads);
+    if (taken >= 0) {
+      result = taken;
+      break;
+    }
+    if (keep_going && !keep_going()) {
+      result = kResultStopped;
+      break;
+    }
+    const std::uint64_t now = NowMs();
+    if (now >= deadline) {
+      result = kResultNoDecode;
+      break;
+    }
+    const std::uint64_t next = std::min(frame_at + period, deadline);
+    if (next > now) SleepMs(next - now);
+  }
+  Aimer(false);
+  return result;
+}
+
+std::optional<Kit::LastDecode> Kit::LastRead() {
+  std::lock_guard g(last_lock_);
+  return last_;
+}
+
+void Kit::RememberRead(const GrayImage& frame, const KitRead& read, u32 milliseconds) {
+  std::lock_guard g(last_lock_);
+  last_ = LastDecode{frame, read, milliseconds};
+}
+
+}  // namespace ce::decoderkit
