@@ -1,20 +1,15 @@
 #include "kit_state.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
+#include "ce/clock.h"
 #include "ce/terminal.h"
 
 namespace ce::decoderkit {
 
-std::uint64_t NowMs() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
+std::uint64_t NowMs() { return TheClock().NowMs(); }
 
-void SleepMs(std::uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(std::uint64_t ms) { TheClock().SleepMs(static_cast<DWORD>(std::min<std::uint64_t>(ms, 0xFFFFFFFEu))); }
 
 Kit& Kit::Get() {
   // Never destroyed: the entry point's detach runs at unload, after which

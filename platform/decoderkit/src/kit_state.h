@@ -99,7 +99,7 @@ class Kit {
   std::optional<LastDecode> last_;
 };
 
-// Milliseconds of the process's monotonic clock.
+// The platform's clock (tests may run the kit on a manual clock).
 std::uint64_t NowMs();
 void SleepMs(std::uint64_t ms);
 

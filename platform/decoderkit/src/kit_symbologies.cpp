@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ce/text.h"
 #include "kit_text.h"
 
 namespace ce::decoderkit {
@@ -433,7 +434,7 @@ std::string CapCp932(std::string text, std::size_t limit) {
   if (text.size() <= limit) return text;
   std::size_t at = 0;
   while (at < limit) {
-    const std::size_t step = IsCp932Lead(static_cast<std::uint8_t>(text[at])) ? 2 : 1;
+    const std::size_t step = IsCp932LeadByte(static_cast<std::uint8_t>(text[at])) ? 2 : 1;
     if (at + step > limit) break;
     at += step;
   }

@@ -1,24 +1,13 @@
 #include "kit_text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
+#include "ce/text.h"
 
 namespace ce::decoderkit {
 
 std::optional<std::string> Utf8ToCp932(std::string_view text) {
-  iconv_t cd = ::iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(text.size() * 2 + 8, '\0');
-  char* in = const_cast<char*>(text.data());
-  std::size_t in_left = text.size();
-  char* dst = out.data();
-  std::size_t out_left = out.size();
-  const std::size_t r = ::iconv(cd, &in, &in_left, &dst, &out_left);
-  ::iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) return std::nullopt;
-  out.resize(out.size() - out_left);
-  return out;
+  auto wide = Utf8ToUtf16Strict(text);
+  if (!wide) return std::nullopt;
+  return Utf16ToCp932(*wide, Cp932Mode::kStrict);
 }
 
 const char* ResultText(int code, bool* own) {

@@ -10,9 +10,6 @@ namespace ce::decoderkit {
 // UTF-8 to code page 932; nullopt when a character has no CP932 form.
 std::optional<std::string> Utf8ToCp932(std::string_view text);
 
-// True for a lead byte of a double-byte code page 932 character.
-inline bool IsCp932Lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // The text of a result code, and whether the code has a text of its own
 // (the others read "Undefined Error.").
 const char* ResultText(int code, bool* own);

@@ -45,8 +45,7 @@ void ResetKitSettings() {
   });
 }
 
-ConnectedKit::ConnectedKit(const char* tag, bool connect) : terminal_(tag) {
-  ce::Terminal::SetCurrent(terminal_.Root());
+ConnectedKit::ConnectedKit(bool connect) {
   engine_ = std::make_unique<scan::InProcessScanEngine>();
   ResetKitSettings();
   if (connect && KitConnect() != kResultSuccess) throw std::runtime_error("the kit does not connect");
@@ -60,7 +59,7 @@ ConnectedKit::~ConnectedKit() {
 void ConnectedKit::Show(const std::vector<GrayImage>& pictures) {
   std::string error;
   if (pictures.empty()) {
-    RemoveScene(terminal_.Hardware(), &error);
+    RemoveScene(terminal_.Root() / "hardware", &error);
     return;
   }
   std::vector<std::filesystem::path> files;
@@ -68,12 +67,12 @@ void ConnectedKit::Show(const std::vector<GrayImage>& pictures) {
     files.push_back(terminal_.Root() / ("picture" + std::to_string(i) + ".pgm"));
     std::ofstream(files.back(), std::ios::binary) << EncodePgm(pictures[i]);
   }
-  if (!PutScene(terminal_.Hardware(), files, &error)) throw std::runtime_error(error);
+  if (!PutScene(terminal_.Root() / "hardware", files, &error)) throw std::runtime_error(error);
 }
 
 void ConnectedKit::ShowFile(const std::filesystem::path& picture) {
   std::string error;
-  if (!PutScene(terminal_.Hardware(), {picture}, &error)) throw std::runtime_error(error);
+  if (!PutScene(terminal_.Root() / "hardware", {picture}, &error)) throw std::runtime_error(error);
 }
 
 Read ReadOnce(unsigned time_limit, int (*keep_going)()) {

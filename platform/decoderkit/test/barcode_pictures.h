@@ -8,7 +8,7 @@
 
 #include "ce/gray_image.h"
 #include "inprocess_engine.h"
-#include "test_terminal.h"
+#include "ce/testing/temp_terminal.h"
 
 namespace ce::decoderkit::testing {
 
@@ -23,16 +23,16 @@ bool HaveSamples();
 // connected to it; settings back to the defaults at the start and the end.
 class ConnectedKit {
  public:
-  explicit ConnectedKit(const char* tag, bool connect = true);
+  explicit ConnectedKit(bool connect = true);
   ~ConnectedKit();
   // Puts pictures (several make a grid) in front of the imager, or takes
   // them away when empty.
   void Show(const std::vector<GrayImage>& pictures);
   void ShowFile(const std::filesystem::path& picture);
-  const ce::testing::TempTerminal& Terminal() const { return terminal_; }
+  const ce::test::TempTerminal& Terminal() const { return terminal_; }
 
  private:
-  ce::testing::TempTerminal terminal_;
+  ce::test::TempTerminal terminal_;
   std::unique_ptr<scan::InProcessScanEngine> engine_;
 };
 

@@ -21,7 +21,7 @@ ce::GrayImage Ramp() {
 }
 
 TEST(KitImages, CaptureWholeAndSubsampled) {
-  ConnectedKit kit("kit_capture");
+  ConnectedKit kit;
   const ce::GrayImage scene = Ramp();
   kit.Show({scene});
   std::vector<u8> buffer(640 * 480);
@@ -65,7 +65,7 @@ TEST(KitImages, CaptureWholeAndSubsampled) {
 }
 
 TEST(KitImages, StreamIsSubsampledAndRecorded) {
-  ConnectedKit kit("kit_stream");
+  ConnectedKit kit;
   kit.Show({Ramp()});
   std::vector<u8> frame(19200);
   u32 size = 0;
@@ -74,14 +74,14 @@ TEST(KitImages, StreamIsSubsampledAndRecorded) {
   const KitImageRegion region{0, 0, 640, 480};
   ASSERT_EQ(KitImageStreamInit(4, &region, 0), 0);
   ASSERT_EQ(KitImageStreamStart(), 0);
-  EXPECT_EQ(ce::scan::ReadScanEngineState(kit.Terminal().Run())->streaming, 1u);
+  EXPECT_EQ(ce::scan::ReadScanEngineState(kit.Terminal().Root() / "run")->streaming, 1u);
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(KitImageStreamRead(frame.data(), &size), 0);
     EXPECT_EQ(size, 19200u);
   }
   EXPECT_EQ(frame[160 + 1], Ramp().At(4, 4));
   ASSERT_EQ(KitImageStreamStop(), 0);
-  EXPECT_EQ(ce::scan::ReadScanEngineState(kit.Terminal().Run())->streaming, 0u);
+  EXPECT_EQ(ce::scan::ReadScanEngineState(kit.Terminal().Root() / "run")->streaming, 0u);
   EXPECT_EQ(KitImageStreamRead(frame.data(), &size), kResultNotSupported);
   const KitImageRegion outside{0, 0, 700, 480};
   EXPECT_EQ(KitImageStreamInit(4, &outside, 0), kResultBadRegion);
@@ -89,7 +89,7 @@ TEST(KitImages, StreamIsSubsampledAndRecorded) {
 }
 
 TEST(KitImages, IntelligentImageAroundTheLastSymbol) {
-  ConnectedKit kit("kit_intell");
+  ConnectedKit kit;
   const KitIntellImageParams demo{30, 33, 63, 80, 80, 4, 1, 0xFFFFFFFF};
   EXPECT_EQ(KitStartIntellImgXfer(&demo), kResultIntellImage);  // nothing decoded yet
   std::vector<u8> image(102400);
@@ -122,8 +122,8 @@ TEST(KitImages, IntelligentImageAroundTheLastSymbol) {
 }
 
 TEST(KitImages, LightsAimerExposureAndPrintWeightReachTheEngine) {
-  ConnectedKit kit("kit_engine");
-  const auto run = kit.Terminal().Run();
+  ConnectedKit kit;
+  const auto run = kit.Terminal().Root() / "run";
   ASSERT_EQ(KitLightsOn(1), 0);
   ASSERT_EQ(KitAimerOn(1), 0);
   auto state = ce::scan::ReadScanEngineState(run);

@@ -28,7 +28,7 @@ std::string SampleText(const std::string& picture) {
 
 TEST(KitReading, SamplesOfEverySupportedFormatUnderTheDefaults) {
   if (!HaveSamples()) GTEST_SKIP() << "no samples";
-  ConnectedKit kit("kit_samples");
+  ConnectedKit kit;
   // What the kit sends by default, from the text each sample expects:
   // Codabar without its start/stop characters, UPC-A as 12 digits.
   auto same = [](const std::string& t) { return t; };
@@ -77,7 +77,7 @@ TEST(KitReading, SamplesOfEverySupportedFormatUnderTheDefaults) {
 }
 
 TEST(KitReading, OptionsApplyToRealSymbols) {
-  ConnectedKit kit("kit_options");
+  ConnectedKit kit;
   // Code 39 with its check character (zint adds "$" to ABC123).
   kit.Show({Barcode(BARCODE_CODE39, "ABC123", 1)});
   EXPECT_EQ(ReadOnce().message, "ABC123$");
@@ -122,7 +122,7 @@ TEST(KitReading, OptionsApplyToRealSymbols) {
 }
 
 TEST(KitReading, JapaneseTextComesIn932) {
-  ConnectedKit kit("kit_932");
+  ConnectedKit kit;
   const std::string text = "バーコード読み取り ｶﾅ";
   kit.Show({Barcode(BARCODE_QRCODE, text, 0, true)});
   const Read r = ReadOnce();
@@ -138,7 +138,7 @@ int Collect(const KitCodeRecord* code) {
 }
 
 TEST(KitReading, SeveralCodesInOneFrame) {
-  ConnectedKit kit("kit_multi");
+  ConnectedKit kit;
   kit.Show({Barcode(BARCODE_QRCODE, "first"), Barcode(BARCODE_CODE128, "SECOND"),
             Barcode(BARCODE_EANX, "590123412345"), Barcode(BARCODE_PDF417, "fourth")});
   g_collected.clear();
@@ -156,7 +156,7 @@ int g_calls = 0;
 int StopAtOnce() { return ++g_calls, 0; }
 
 TEST(KitReading, StoppedTimedOutAndNotConnected) {
-  ConnectedKit kit("kit_stop");
+  ConnectedKit kit;
   kit.Show({});
   g_calls = 0;
   EXPECT_EQ(ReadOnce(5000, StopAtOnce).result, kResultStopped);
@@ -180,14 +180,13 @@ TEST(KitReading, StoppedTimedOutAndNotConnected) {
 }
 
 TEST(KitReading, NoEngineNoConnection) {
-  ce::testing::TempTerminal t("kit_noengine");
-  ce::Terminal::SetCurrent(t.Root());
+  ce::test::TempTerminal t;
   ResetKitSettings();
   // No SCN1: runs: the driver cannot be reached.
   ce::RegisterDeviceProvider(u"SCN", nullptr);
   EXPECT_EQ(KitConnect(), kResultDriverFailed);
   // A driver that is there but whose engine does not answer.
-  std::ofstream(t.Root() / "terminal.conf") << "imager.sensor = unknown-sensor\n";
+  t.SetConf("imager.sensor", "unknown-sensor");
   ce::scan::InProcessScanEngine engine;
   EXPECT_EQ(KitConnect(), kResultNoResponse);
   EXPECT_EQ(ReadOnce(10).result, kResultNotConnected);
@@ -195,7 +194,7 @@ TEST(KitReading, NoEngineNoConnection) {
 
 TEST(KitReading, APictureThatKillsTheDecoderIsAFrameWithoutACode) {
   if (!HaveSamples()) GTEST_SKIP() << "no samples";
-  ConnectedKit kit("kit_crash");
+  ConnectedKit kit;
   const int before = Kit::Get().WorkerFailures();
   kit.ShowFile(Samples() / "rss14-1/9.png");
   EXPECT_EQ(ReadOnce(0).result, kResultNoDecode);

@@ -15,7 +15,7 @@
 #include "ce/picture.h"
 #include "ce/scene.h"
 #include "scan_device.h"
-#include "test_terminal.h"
+#include "ce/testing/temp_terminal.h"
 
 namespace {
 
@@ -150,16 +150,16 @@ std::optional<ce::scan::LayerModule> OpenFake(const std::string& library) {
 }
 
 TEST(ScanEngineLayer, FramesArriveThroughTheLayersCapturePath) {
-  ce::testing::TempTerminal t("scn_layer");
-  std::ofstream(t.Root() / "terminal.conf") << "imager.sensor = icmedia\n";
+  ce::test::TempTerminal t;
+  t.SetConf("imager.sensor", "icmedia");
   FakeLayer layer;
-  layer.hardware = t.Hardware();
+  layer.hardware = t.Root() / "hardware";
   g_layer = &layer;
   const auto pic = t.Root() / "pic.pgm";
   std::ofstream(pic, std::ios::binary) << ce::EncodePgm(ce::GrayImage(40, 40, 33));
   // (a frame of one gray: the picture and what surrounds it)
   std::string error;
-  ASSERT_TRUE(ce::PutScene(t.Hardware(), {pic}, &error)) << error;
+  ASSERT_TRUE(ce::PutScene(t.Root() / "hardware", {pic}, &error)) << error;
   {
     ce::scan::ScanDevice device(t.Root(), OpenFake);
     ce::scan::ScanOpen* open = device.Open();
@@ -169,7 +169,7 @@ TEST(ScanEngineLayer, FramesArriveThroughTheLayersCapturePath) {
     EXPECT_STREQ(info.source, "SNSICMediaHW");
     EXPECT_TRUE(layer.powered);
 
-    auto store = ce::scan::FrameStore::Open(t.Run());
+    auto store = ce::scan::FrameStore::Open(t.Root() / "run");
     for (int i = 0; i < 2; ++i) {
       ce::scan::ScanCaptureRequest request{1};
       ce::scan::ScanFrameTicket ticket{};
@@ -177,7 +177,7 @@ TEST(ScanEngineLayer, FramesArriveThroughTheLayersCapturePath) {
                                    sizeof ticket, &returned));
       auto frame = store->Read(ticket.sequence);
       ASSERT_TRUE(frame);
-      EXPECT_EQ(frame->pixels, ce::SceneView(t.Hardware()).Current().pixels);
+      EXPECT_EQ(frame->pixels, ce::SceneView(t.Root() / "hardware").Current().pixels);
     }
     EXPECT_EQ(layer.illum_switches, 2);  // a flash for each frame
     EXPECT_FALSE(layer.illum);

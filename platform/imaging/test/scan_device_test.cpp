@@ -10,19 +10,18 @@
 #include "ce/terminal.h"
 #include "inprocess_engine.h"
 #include "scan_device.h"
-#include "test_terminal.h"
+#include "ce/testing/temp_terminal.h"
 
 namespace {
 
 using namespace ce::scan;
 
 struct Engine {
-  explicit Engine(const char* tag) : terminal(tag) {
-    ce::Terminal::SetCurrent(terminal.Root());
+  Engine() {
     engine = std::make_unique<InProcessScanEngine>();
   }
   std::shared_ptr<ce::IoObject> Open() { return ce::OpenDevice(kDeviceName, 0, 0); }
-  ce::testing::TempTerminal terminal;
+  ce::test::TempTerminal terminal;
   std::unique_ptr<InProcessScanEngine> engine;
 };
 
@@ -33,7 +32,7 @@ ce::BOOL Control(ce::IoObject& dev, ce::DWORD code, const T& in) {
 }
 
 TEST(ScanEngineDriver, CapturesTheSceneIntoTheFrameStore) {
-  Engine e("scn_capture");
+  Engine e;
   ASSERT_TRUE(e.engine->Running());
   auto dev = e.Open();
   ASSERT_TRUE(dev);
@@ -45,7 +44,7 @@ TEST(ScanEngineDriver, CapturesTheSceneIntoTheFrameStore) {
   EXPECT_EQ(info.height, 480u);
   EXPECT_STREQ(info.source, "scene");
 
-  auto store = FrameStore::Open(e.terminal.Run());
+  auto store = FrameStore::Open(e.terminal.Root() / "run");
   ASSERT_TRUE(store);
   auto capture = [&]() {
     ScanCaptureRequest request{1};
@@ -60,14 +59,14 @@ TEST(ScanEngineDriver, CapturesTheSceneIntoTheFrameStore) {
   const auto pic = e.terminal.Root() / "gray.pgm";
   std::ofstream(pic, std::ios::binary) << ce::EncodePgm(ce::GrayImage(32, 32, 77));
   std::string error;
-  ASSERT_TRUE(ce::PutScene(e.terminal.Hardware(), {pic}, &error)) << error;
+  ASSERT_TRUE(ce::PutScene(e.terminal.Root() / "hardware", {pic}, &error)) << error;
   EXPECT_EQ(capture().At(320, 240), 77);
   EXPECT_EQ(store->ReadState().frames, 2u);
   EXPECT_FALSE(store->Read(1000));  // a frame that was never captured
 }
 
 TEST(ScanEngineDriver, RecordsWhatItIsToldAndSwitchesOffWhatAClosedOpenLeftOn) {
-  Engine e("scn_state");
+  Engine e;
   auto dev = e.Open();
   ASSERT_TRUE(dev);
   EXPECT_TRUE(Control(*dev, IOCTL_SCN_LIGHTS, ce::DWORD{1}));
@@ -78,7 +77,7 @@ TEST(ScanEngineDriver, RecordsWhatItIsToldAndSwitchesOffWhatAClosedOpenLeftOn) {
   EXPECT_TRUE(Control(*dev, IOCTL_SCN_EXPOSURE, exposure));
   EXPECT_TRUE(Control(*dev, IOCTL_SCN_STREAM, ce::DWORD{1}));
 
-  auto state = ReadScanEngineState(e.terminal.Run());
+  auto state = ReadScanEngineState(e.terminal.Root() / "run");
   ASSERT_TRUE(state);
   EXPECT_EQ(state->opened, 1u);
   EXPECT_EQ(state->illumination, 1u);
@@ -94,7 +93,7 @@ TEST(ScanEngineDriver, RecordsWhatItIsToldAndSwitchesOffWhatAClosedOpenLeftOn) {
   EXPECT_EQ(direct.print_weight, 6u);
 
   dev.reset();  // the open closes
-  state = ReadScanEngineState(e.terminal.Run());
+  state = ReadScanEngineState(e.terminal.Root() / "run");
   EXPECT_EQ(state->opened, 0u);
   EXPECT_EQ(state->illumination, 0u);
   EXPECT_EQ(state->aimer, 0u);
@@ -103,7 +102,7 @@ TEST(ScanEngineDriver, RecordsWhatItIsToldAndSwitchesOffWhatAClosedOpenLeftOn) {
 }
 
 TEST(ScanEngineDriver, RefusesBadRequests) {
-  Engine e("scn_bad");
+  Engine e;
   auto dev = e.Open();
   ASSERT_TRUE(dev);
   ce::DWORD returned = 0;
@@ -131,8 +130,8 @@ TEST(ScanEngineDriver, RefusesBadRequests) {
 }
 
 TEST(ScanEngineDriver, ASensorWhoseLayerCannotLoadDoesNotAnswer) {
-  ce::testing::TempTerminal t("scn_nolayer");
-  std::ofstream(t.Root() / "terminal.conf") << "imager.sensor = mt9v022\n";
+  ce::test::TempTerminal t;
+  t.SetConf("imager.sensor", "mt9v022");
   int asked = 0;
   ScanDevice device(t.Root(), [&](const std::string& library) -> std::optional<LayerModule> {
     EXPECT_EQ(library, "snsmt9v022hw");

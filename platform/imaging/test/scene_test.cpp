@@ -5,7 +5,7 @@
 
 #include "ce/picture.h"
 #include "ce/scene.h"
-#include "test_terminal.h"
+#include "ce/testing/temp_terminal.h"
 
 namespace {
 
@@ -79,35 +79,35 @@ TEST(Scene, PicturesAreScaledAndPlaced) {
 }
 
 TEST(Scene, PutRemoveAndViewFollowTheFile) {
-  ce::testing::TempTerminal t("scene");
-  ce::SceneView view(t.Hardware());
+  ce::test::TempTerminal t;
+  ce::SceneView view(t.Root() / "hardware");
   EXPECT_EQ(view.Current().At(320, 240), ce::kEmptyViewGray);
   EXPECT_FALSE(view.HasScene());
 
   const auto pic = t.Root() / "dark.pgm";
   WritePgm(pic, ce::GrayImage(64, 64, 0));
   std::string error;
-  ASSERT_TRUE(ce::PutScene(t.Hardware(), {pic}, &error)) << error;
+  ASSERT_TRUE(ce::PutScene(t.Root() / "hardware", {pic}, &error)) << error;
   EXPECT_EQ(view.Current().At(320, 240), 0);
   EXPECT_TRUE(view.HasScene());
 
   // A picture that cannot be read leaves the scene as it was.
   const auto bad = t.Root() / "bad.png";
   std::ofstream(bad) << "not a picture";
-  EXPECT_FALSE(ce::PutScene(t.Hardware(), {pic, bad}, &error));
+  EXPECT_FALSE(ce::PutScene(t.Root() / "hardware", {pic, bad}, &error));
   EXPECT_NE(error.find("bad.png"), std::string::npos);
   EXPECT_EQ(view.Current().At(320, 240), 0);
 
   WritePgm(pic, ce::GrayImage(64, 64, 90));
-  ASSERT_TRUE(ce::PutScene(t.Hardware(), {pic}, &error)) << error;
+  ASSERT_TRUE(ce::PutScene(t.Root() / "hardware", {pic}, &error)) << error;
   EXPECT_EQ(view.Current().At(320, 240), 90);
 
-  ASSERT_TRUE(ce::RemoveScene(t.Hardware(), &error));
+  ASSERT_TRUE(ce::RemoveScene(t.Root() / "hardware", &error));
   EXPECT_EQ(view.Current().At(320, 240), ce::kEmptyViewGray);
-  EXPECT_TRUE(ce::RemoveScene(t.Hardware(), &error));  // nothing to remove is fine
+  EXPECT_TRUE(ce::RemoveScene(t.Root() / "hardware", &error));  // nothing to remove is fine
 
   // A damaged scene file shows an empty view rather than failing.
-  std::ofstream(ce::SceneFile(t.Hardware())) << "P5 640 480 255\n";
+  std::ofstream(ce::SceneFile(t.Root() / "hardware")) << "P5 640 480 255\n";
   EXPECT_EQ(view.Current().At(320, 240), ce::kEmptyViewGray);
   EXPECT_FALSE(view.HasScene());
 }
