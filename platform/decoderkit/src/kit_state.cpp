@@ -76,6 +76,7 @@ int Kit::Disconnect() {
       engine_->Aimer(false);
     }
     engine_.reset();
+    aimer_held_ = false;
   }
   {
     std::lock_guard g(image_lock);
@@ -99,6 +100,12 @@ int Kit::Lights(bool on) {
 }
 
 int Kit::Aimer(bool on) {
+  const int r = SetAimer(on);
+  if (r == kResultSuccess) aimer_held_ = on;
+  return r;
+}
+
+int Kit::SetAimer(bool on) {
   std::lock_guard g(engine_lock_);
   if (!engine_) return kResultNotConnected;
   return engine_->Aimer(on) ? kResultSuccess : kResultDriverFailed;
@@ -139,7 +146,9 @@ int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going,
   const std::uint64_t start = NowMs();
   const std::uint64_t deadline = start + time_limit;
   const u32 period = FramePeriodMs();
-  Aimer(true);
+  // The aimer shows during the read; one the caller switched on stays on.
+  const bool aimer_held = aimer_held_;
+  if (!aimer_held) SetAimer(true);
   int result = kResultNoDecode;
   std::vector<DecodedSymbol> symbols;
   for (;;) {
@@ -176,7 +185,7 @@ int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going,
     const std::uint64_t next = std::min(frame_at + period, deadline);
     if (next > now) SleepMs(next - now);
   }
-  Aimer(false);
+  if (!aimer_held) SetAimer(false);
   return result;
 }
 

@@ -2,6 +2,7 @@
 // engine, its decoding worker and what reads and captures left behind.
 // Settings calls may come from any thread; one read or capture runs at a time.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,6 +92,8 @@ class Kit {
 
   std::mutex engine_lock_;  // the link and the capture
   std::unique_ptr<EngineLink> engine_;
+  std::atomic<bool> aimer_held_{false};  // switched on by the caller (a read leaves it on)
+  int SetAimer(bool on);
 
   std::mutex read_lock_;  // one read at a time; owns the worker
   DecodeWorker worker_;

@@ -132,6 +132,15 @@ TEST(KitImages, LightsAimerExposureAndPrintWeightReachTheEngine) {
   ASSERT_EQ(KitLightsOn(0), 0);
   EXPECT_EQ(ce::scan::ReadScanEngineState(run)->illumination, 0u);
 
+  // A read shows the aimer and leaves it as the caller had it.
+  kit.Show({Barcode(BARCODE_CODE128, "AIM")});
+  ASSERT_EQ(ReadOnce().result, 0);
+  EXPECT_EQ(ce::scan::ReadScanEngineState(run)->aimer, 1u);
+  ASSERT_EQ(KitAimerOn(0), 0);
+  ASSERT_EQ(ReadOnce().result, 0);
+  EXPECT_EQ(ce::scan::ReadScanEngineState(run)->aimer, 0u);
+  ASSERT_EQ(KitAimerOn(1), 0);
+
   ASSERT_EQ(KitSetPrintWeight(1, 6), 0);
   KitExposureSettings e{};
   ASSERT_EQ(KitGetExposureSettings(&e), 0);
