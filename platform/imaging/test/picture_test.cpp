@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -100,8 +101,8 @@ TEST(Picture, PgmBinaryAsciiAndSixteenBit) {
   EXPECT_EQ(back->pixels, img.pixels);
 }
 
-TEST(Picture, JpegDecodesToGray) {
-  // Encode a 16 x 8 RGB picture with a dark left half.
+Bytes EncodeJpeg16x8() {
+  // A 16 x 8 RGB picture with a dark left half.
   jpeg_compress_struct info;
   jpeg_error_mgr err;
   info.err = jpeg_std_error(&err);
@@ -124,8 +125,13 @@ TEST(Picture, JpegDecodesToGray) {
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
-  auto image = ce::DecodePicture(std::span<const std::uint8_t>(out, out_size));
+  Bytes bytes(out, out + out_size);
   std::free(out);
+  return bytes;
+}
+
+TEST(Picture, JpegDecodesToGray) {
+  auto image = ce::DecodePicture(EncodeJpeg16x8());
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 16);
   EXPECT_EQ(image->height, 8);
@@ -180,6 +186,49 @@ TEST(Picture, BadInputIsRefusedWithAReason) {
   std::string error;
   EXPECT_FALSE(ce::LoadPicture("/nonexistent/picture.png", &error));
   EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+Bytes EncodePng(int w, int h) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  Bytes out(size);
+  png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+// Damaged files of every format (cut short at every length, bytes changed)
+// are refused or read, never more.
+TEST(Picture, DamagedFilesNeverHurt) {
+  const std::string pgm = ce::EncodePgm(ce::GrayImage(9, 7, 100));
+  const std::vector<Bytes> good = {
+      EncodePng(9, 7), EncodeJpeg16x8(), Bytes(pgm.begin(), pgm.end()),
+      MakeBmp(3, 2, 8, false, {{0, 1, 2}, {3, 4, 5}}, 256),
+      MakeBmp(3, 2, 24, true, {Bytes(9, 1), Bytes(9, 2)}, 0)};
+  for (const Bytes& original : good) {
+    ASSERT_TRUE(ce::DecodePicture(original));
+    for (std::size_t n = 0; n < original.size(); ++n) ce::DecodePicture(Bytes(original.begin(), original.begin() + n));
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+      Bytes damaged = original;
+      for (int k = 0; k < 3; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        damaged[(seed >> 8) % damaged.size()] = static_cast<std::uint8_t>(seed >> 24);
+      }
+      std::string error;
+      if (!ce::DecodePicture(damaged, &error)) {
+        EXPECT_FALSE(error.empty());
+      }
+    }
+  }
 }
 
 }  // namespace
