@@ -93,11 +93,13 @@ int Kit::Disconnect() {
   return kResultSuccess;
 }
 
-int Kit::Lights(bool on) {
+int Kit::Switch(bool (EngineLink::*change)(bool), bool on) {
   std::lock_guard g(engine_lock_);
   if (!engine_) return kResultNotConnected;
-  return engine_->Lights(on) ? kResultSuccess : kResultDriverFailed;
+  return ((*engine_).*change)(on) ? kResultSuccess : kResultDriverFailed;
 }
+
+int Kit::Lights(bool on) { return Switch(&EngineLink::Lights, on); }
 
 int Kit::Aimer(bool on) {
   const int r = SetAimer(on);
@@ -105,17 +107,9 @@ int Kit::Aimer(bool on) {
   return r;
 }
 
-int Kit::SetAimer(bool on) {
-  std::lock_guard g(engine_lock_);
-  if (!engine_) return kResultNotConnected;
-  return engine_->Aimer(on) ? kResultSuccess : kResultDriverFailed;
-}
+int Kit::SetAimer(bool on) { return Switch(&EngineLink::Aimer, on); }
 
-int Kit::Streaming(bool on) {
-  std::lock_guard g(engine_lock_);
-  if (!engine_) return kResultNotConnected;
-  return engine_->Streaming(on) ? kResultSuccess : kResultDriverFailed;
-}
+int Kit::Streaming(bool on) { return Switch(&EngineLink::Streaming, on); }
 
 int Kit::CaptureFrame(bool illumination, GrayImage* frame) {
   std::lock_guard g(engine_lock_);

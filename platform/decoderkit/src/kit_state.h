@@ -94,6 +94,8 @@ class Kit {
   std::unique_ptr<EngineLink> engine_;
   std::atomic<bool> aimer_held_{false};  // switched on by the caller (a read leaves it on)
   int SetAimer(bool on);
+  // One engine switch (lights, aimer, stream): 14 when not connected, 4 when the driver fails.
+  int Switch(bool (EngineLink::*change)(bool), bool on);
 
   std::mutex read_lock_;  // one read at a time; owns the worker
   DecodeWorker worker_;

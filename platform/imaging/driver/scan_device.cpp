@@ -101,20 +101,21 @@ void ScanDevice::Record() {
   if (store_) store_->WriteState(state_);
 }
 
-BOOL ScanDevice::SetLights(ScanOpen* open, bool on) {
+BOOL ScanDevice::Switch(ScanOpen* open, bool on, bool (FrameSource::*change)(bool), bool ScanOpen::*by_open,
+                        DWORD ScanEngineState::*recorded) {
   if (!EnsureStarted()) return Refuse(ERROR_NOT_READY);
-  if (!source_->Lights(on)) return Refuse(ERROR_GEN_FAILURE);
-  open->lights = on;
-  state_.illumination = on;
+  if (!((*source_).*change)(on)) return Refuse(ERROR_GEN_FAILURE);
+  open->*by_open = on;
+  state_.*recorded = on;
   return 1;
 }
 
+BOOL ScanDevice::SetLights(ScanOpen* open, bool on) {
+  return Switch(open, on, &FrameSource::Lights, &ScanOpen::lights, &ScanEngineState::illumination);
+}
+
 BOOL ScanDevice::SetAimer(ScanOpen* open, bool on) {
-  if (!EnsureStarted()) return Refuse(ERROR_NOT_READY);
-  if (!source_->Aimer(on)) return Refuse(ERROR_GEN_FAILURE);
-  open->aimer = on;
-  state_.aimer = on;
-  return 1;
+  return Switch(open, on, &FrameSource::Aimer, &ScanOpen::aimer, &ScanEngineState::aimer);
 }
 
 BOOL ScanDevice::IoControl(ScanOpen* open, DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,

@@ -48,6 +48,8 @@ class ScanDevice {
  private:
   bool EnsureStarted();
   void Record();
+  BOOL Switch(ScanOpen* open, bool on, bool (FrameSource::*change)(bool), bool ScanOpen::*by_open,
+              DWORD ScanEngineState::*recorded);
   BOOL SetLights(ScanOpen* open, bool on);
   BOOL SetAimer(ScanOpen* open, bool on);
 
