@@ -30,6 +30,7 @@ enum DecodedFormat : std::uint32_t {
 
 // Request options.
 inline constexpr std::uint32_t kReadEanAddOns = 1u << 0;
+inline constexpr std::uint32_t kFirstSymbolOnly = 1u << 1;  // stop at the first symbol found
 
 // How the decoder classed the content.
 enum class DecodedContent : std::uint32_t { kText = 0, kBinary = 1, kMixed = 2, kGs1 = 3, kIso15434 = 4, kOther = 5 };

@@ -15,7 +15,7 @@ int KitWaitForDecode(u32 time_limit, u8* buffer, u8* code_letter, u8* aim_letter
   *length = 0;
   Kit& kit = Kit::Get();
   const std::uint64_t start = NowMs();
-  return kit.Read(time_limit, keep_going, [&](const GrayImage& frame, std::vector<KitRead>& reads) {
+  return kit.Read(time_limit, keep_going, false, [&](const GrayImage& frame, std::vector<KitRead>& reads) {
     const KitRead* r = NearestCentre(reads, frame.width, frame.height);
     if (!r) return -1;
     std::memcpy(buffer, r->message.data(), r->message.size());
@@ -33,7 +33,7 @@ int KitWaitForMultipleDecodes(u32 time_limit, KitPerCodeFn per_code, KitKeepGoin
   if (!per_code) return kResultBadParameter;
   Kit& kit = Kit::Get();
   const std::uint64_t start = NowMs();
-  return kit.Read(time_limit, keep_going, [&](const GrayImage& frame, std::vector<KitRead>& reads) {
+  return kit.Read(time_limit, keep_going, true, [&](const GrayImage& frame, std::vector<KitRead>& reads) {
     for (const KitRead& r : reads) {
       KitCodeRecord record{};
       record.message = reinterpret_cast<const u8*>(r.message.data());

@@ -130,7 +130,7 @@ int Kit::WorkerFailures() {
   return worker_.Failures();
 }
 
-int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going,
+int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going, bool all_symbols,
               const std::function<int(const GrayImage& frame, std::vector<KitRead>& reads)>& take) {
   std::lock_guard read_guard(read_lock_);
   if (!Connected()) return kResultNotConnected;
@@ -153,15 +153,25 @@ int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going,
       result = captured;
       break;
     }
-    symbols.clear();
-    if (formats) {
-      // The worker gets the time that is left and a little more; a frame it
-      // cannot finish (or that takes it down) is a frame without a code.
+    // The worker gets the time that is left and a little more; a frame it
+    // cannot finish (or that takes it down) is a frame without a code.
+    auto decode = [&](std::uint32_t extra) {
+      symbols.clear();
+      if (!formats) return;
       const std::uint64_t now = NowMs();
       const int left = deadline > now ? static_cast<int>(deadline - now) : 0;
-      worker_.Decode(frame, formats, options, std::clamp(left + 1000, 2000, 10000), &symbols);
-    }
+      worker_.Decode(frame, formats, options | extra, std::clamp(left + 1000, 2000, 10000), &symbols);
+    };
+    // A read of one code stops at the first symbol found, and looks at the
+    // whole frame only when the settings refuse that one. Add-ons need the
+    // whole frame: a symbol may be found with and without its add-on.
+    const bool first_only = !all_symbols && !(options & kReadEanAddOns);
+    decode(first_only ? kFirstSymbolOnly : 0);
     std::vector<KitRead> reads = AcceptedReads(symbols, settings);
+    if (first_only && reads.empty() && !symbols.empty()) {
+      decode(0);
+      reads = AcceptedReads(symbols, settings);
+    }
     const int taken = take(frame, reads);
     if (taken >= 0) {
       result = taken;

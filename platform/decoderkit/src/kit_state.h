@@ -44,8 +44,9 @@ class Kit {
 
   // A read: frames are captured and decoded until `take` accepts one
   // (answering a result), the time limit passes (10) or `keep_going` says
-  // stop (20). `take` answers -1 to go on with the next frame.
-  int Read(u32 time_limit, KitKeepGoingFn keep_going,
+  // stop (20). `take` answers -1 to go on with the next frame. `all_symbols`:
+  // every symbol of a frame is wanted, not just one.
+  int Read(u32 time_limit, KitKeepGoingFn keep_going, bool all_symbols,
            const std::function<int(const GrayImage& frame, std::vector<KitRead>& reads)>& take);
 
   // What the last successful read left: its frame and its read.

@@ -88,6 +88,11 @@ TEST(KitReading, OptionsApplyToRealSymbols) {
   ASSERT_EQ(KitSetupCode39(0, 0, 0, 0, 0, 8, 48), 0);  // at least 8 characters
   EXPECT_EQ(ReadOnce(300).result, kResultNoDecode);
 
+  // Of two symbols the settings refuse one: the read finds the other.
+  kit.Show({Barcode(BARCODE_CODE39, "ABC123A"), Barcode(BARCODE_CODE39, "GOOD", 1)});
+  ASSERT_EQ(KitSetupCode39(0, 1, 1, 0, 0, 1, 48), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadOnce().message.substr(0, 4), "GOOD");
+
   // Full ASCII.
   kit.Show({Barcode(BARCODE_EXCODE39, "Hi!")});
   ASSERT_EQ(KitSetupCode39(0, 0, 0, 1, 0, 1, 48), 0);
@@ -196,8 +201,11 @@ TEST(KitReading, APictureThatKillsTheDecoderIsAFrameWithoutACode) {
   if (!HaveSamples()) GTEST_SKIP() << "no samples";
   ConnectedKit kit;
   const int before = Kit::Get().WorkerFailures();
+  // Looking for every symbol of this frame takes the decoder down.
   kit.ShowFile(Samples() / "rss14-1/9.png");
-  EXPECT_EQ(ReadOnce(0).result, kResultNoDecode);
+  g_collected.clear();
+  EXPECT_EQ(KitWaitForMultipleDecodes(0, Collect, nullptr), kResultNoDecode);
+  EXPECT_TRUE(g_collected.empty());
   EXPECT_GT(Kit::Get().WorkerFailures(), before);
   kit.Show({Barcode(BARCODE_CODE128, "after the crash")});
   const Read r = ReadOnce();

@@ -71,6 +71,7 @@ void Decode(ExchangeArea& area) {
   hints.setReturnCodabarStartEnd(true);
   hints.setEanAddOnSymbol((area.options & kReadEanAddOns) ? ZXing::EanAddOnSymbol::Read
                                                            : ZXing::EanAddOnSymbol::Ignore);
+  if (area.options & kFirstSymbolOnly) hints.setMaxNumberOfSymbols(1);
   const ZXing::ImageView image(area.pixels, static_cast<int>(area.width), static_cast<int>(area.height),
                                ZXing::ImageFormat::Lum);
   for (const auto& r : ZXing::ReadBarcodes(image, hints)) {
