@@ -12,10 +12,10 @@ std::uint64_t NowMs() { return TheClock().NowMs(); }
 void SleepMs(std::uint64_t ms) { TheClock().SleepMs(static_cast<DWORD>(std::min<std::uint64_t>(ms, 0xFFFFFFFEu))); }
 
 Kit& Kit::Get() {
-  // Never destroyed: the entry point's detach runs at unload, after which
-  // nothing of the kit is used.
-  static Kit* kit = new Kit;
-  return *kit;
+  // Goes with the library (its worker with it); the entry point's detach has
+  // disconnected by then.
+  static Kit kit;
+  return kit;
 }
 
 Kit::Kit() : settings_(DefaultSettings()), worker_(ProgramDir() / "oemDecodeWorker") {}

@@ -1,50 +1,49 @@
-// The built library: its export table holds every operation by ordinal.
-#include <dlfcn.h>
+// The built library as the code reader library loads it: by name, its
+// operations by ordinal, and the engine let go when the library goes.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-#include <string>
-
+#include "barcode_pictures.h"
 #include "ce/decoder_kit.h"
+#include "ce/last_error.h"
 #include "ce/module.h"
+#include "ce/scan_engine.h"
+#include "ce/testing/temp_terminal.h"
 
 namespace {
 
 using namespace ce::decoderkit;
 
-TEST(KitModule, ExportsEveryOperationByOrdinal) {
-  void* lib = ::dlopen(ORVIK_KIT_LIB, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_TRUE(lib) << ::dlerror();
-  using TableFn = const ce::ModuleExport* (*)(std::size_t*);
-  auto table_fn = reinterpret_cast<TableFn>(::dlsym(lib, "ce_module_exports"));
-  ASSERT_TRUE(table_fn);
-  EXPECT_TRUE(::dlsym(lib, "ce_module_entry"));
-  EXPECT_FALSE(::dlsym(lib, "KitConnect"));  // by ordinal only, not as a plain symbol
-  std::size_t count = 0;
-  const ce::ModuleExport* table = table_fn(&count);
-  std::set<std::uint32_t> ordinals;
-  std::map<std::uint32_t, std::string> names;
-  for (std::size_t i = 0; i < count; ++i) {
-    EXPECT_TRUE(ordinals.insert(table[i].ordinal).second) << table[i].ordinal;
-    EXPECT_TRUE(table[i].address);
-    names[table[i].ordinal] = table[i].name;
+TEST(KitModule, OperationsByOrdinalAndDetachLetsTheEngineGo) {
+  ce::test::TempTerminal t;
+  ce::scan::InProcessScanEngine engine;
+  ce::HMODULE kit = ce::LoadLibrary(u"oemDecodeCE.dll");
+  ASSERT_TRUE(kit) << ce::GetLastError();
+
+  // Every ordinal the kit has, and none of the gaps.
+  for (std::uint32_t o = 1; o <= 110; ++o) {
+    const bool exported = (o >= 1 && o <= 6) || (o >= 8 && o <= 24) || (o >= 26 && o <= 28) ||
+                          (o >= 32 && o <= 97) || (o >= 101 && o <= 106);
+    EXPECT_EQ(ce::GetProcAddressByOrdinal(kit, o) != nullptr, exported) << o;
   }
-  // 1..6, 8..24, 26..28, 32..37, 38..70, 71..97, 101..106.
-  EXPECT_EQ(count, 98u);
-  for (std::uint32_t o : {7u, 25u, 29u, 31u, 98u, 100u, 107u}) EXPECT_EQ(ordinals.count(o), 0u) << o;
-  EXPECT_EQ(names[kOrdConnect], "KitConnect");
-  EXPECT_EQ(names[kOrdGetSetupUPCE], "KitGetSetupUPCE");
-  EXPECT_EQ(names[kOrdSetupUPCE], "KitSetupUPCE");
-  EXPECT_EQ(names[kOrdWaitForDecode], "KitWaitForDecode");
-  EXPECT_EQ(names[kOrdWaitForMultipleDecodes], "KitWaitForMultipleDecodes");
-  EXPECT_EQ(names[kOrdGetSearchTimeLimit], "KitGetSearchTimeLimit");
-  for (std::size_t i = 0; i < count; ++i)
-    if (table[i].ordinal == kOrdGetAPIRevision) {
-      char16_t text[40];
-      ASSERT_EQ(reinterpret_cast<int (*)(char16_t*)>(table[i].address)(text), 0);
-      EXPECT_EQ(std::u16string(text), u"$ProjectRevision: 1.16 $");
-    }
+  EXPECT_EQ(ce::GetProcAddress(kit, "KitWaitForDecode"), ce::GetProcAddressByOrdinal(kit, kOrdWaitForDecode));
+
+  auto revision = reinterpret_cast<int (*)(char16_t*)>(ce::GetProcAddressByOrdinal(kit, kOrdGetAPIRevision));
+  char16_t text[40];
+  ASSERT_EQ(revision(text), 0);
+  EXPECT_EQ(std::u16string(text), u"$ProjectRevision: 1.16 $");
+
+  auto connect = reinterpret_cast<int (*)()>(ce::GetProcAddressByOrdinal(kit, kOrdConnect));
+  auto lights = reinterpret_cast<int (*)(u32)>(ce::GetProcAddressByOrdinal(kit, kOrdLightsOn));
+  ASSERT_EQ(connect(), 0);
+  ASSERT_EQ(lights(1), 0);
+  const auto run = t.Root() / "run";
+  EXPECT_EQ(ce::scan::ReadScanEngineState(run)->opened, 1u);
+  EXPECT_EQ(ce::scan::ReadScanEngineState(run)->illumination, 1u);
+
+  // A process that lets the library go without disconnecting.
+  ASSERT_TRUE(ce::FreeLibrary(kit));
+  EXPECT_EQ(ce::scan::ReadScanEngineState(run)->opened, 0u);
+  EXPECT_EQ(ce::scan::ReadScanEngineState(run)->illumination, 0u);
 }
 
 }  // namespace
