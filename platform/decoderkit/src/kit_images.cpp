@@ -94,7 +94,6 @@ int KitImageStreamInit(u32 subsample, const KitImageRegion* region, u32 flags) {
   std::lock_guard g(kit.stream_lock);
   if (kit.stream.running) kit.Streaming(false);
   kit.stream = Kit::Stream{true, false, subsample, r, 0};
-  (void)flags;
   return kResultSuccess;
 }
 

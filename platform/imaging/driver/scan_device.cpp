@@ -52,7 +52,6 @@ ScanDevice::ScanDevice(std::filesystem::path terminal_root, LayerOpener opener)
     : root_(std::move(terminal_root)), opener_(std::move(opener)) {
   Terminal terminal(root_);
   store_ = FrameStore::Open(terminal.Run());
-  state_.print_weight = 0;
 }
 
 ScanDevice::~ScanDevice() {
