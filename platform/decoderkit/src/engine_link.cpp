@@ -30,14 +30,14 @@ bool EngineLink::Send(DWORD code, const void* in, DWORD in_size) {
   return device_->IoControl(code, const_cast<void*>(in), in_size, nullptr, 0, &returned) != 0;
 }
 
-std::optional<GrayImage> EngineLink::Capture(bool illumination) {
-  scan::ScanCaptureRequest request{illumination ? 1u : 0u};
+bool EngineLink::Capture(bool illumination, bool aimer, GrayImage* frame) {
+  scan::ScanCaptureRequest request{illumination ? 1u : 0u, aimer ? 1u : 0u};
   scan::ScanFrameTicket ticket{};
   DWORD returned = 0;
   if (!device_->IoControl(scan::IOCTL_SCN_CAPTURE, &request, sizeof request, &ticket, sizeof ticket, &returned) ||
       returned < sizeof ticket)
-    return std::nullopt;
-  return store_->Read(ticket.sequence);
+    return false;
+  return store_->Read(ticket.sequence, frame);
 }
 
 bool EngineLink::Lights(bool on) {

@@ -16,8 +16,9 @@ class EngineLink {
   // cannot be reached, 13 when the engine does not answer.
   static std::unique_ptr<EngineLink> Connect(int* result);
 
-  // Captures one frame; nullopt when the driver fails.
-  std::optional<GrayImage> Capture(bool illumination);
+  // Captures one frame into `frame` (with the aimer showing when `aimer`);
+  // false when the driver fails.
+  bool Capture(bool illumination, bool aimer, GrayImage* frame);
   bool Lights(bool on);
   bool Aimer(bool on);
   bool Exposure(DWORD mode, const DWORD values[scan::kExposureValues]);

@@ -50,8 +50,7 @@ int KitWaitForMultipleDecodes(u32 time_limit, KitPerCodeFn per_code, KitKeepGoin
 
 int KitGetDecodeTime(u32* milliseconds) {
   if (!milliseconds) return kResultBadParameter;
-  auto last = Kit::Get().LastRead();
-  *milliseconds = last ? last->milliseconds : 0;
+  *milliseconds = Kit::Get().LastReadMilliseconds();
   return kResultSuccess;
 }
 

@@ -111,13 +111,10 @@ int Kit::SetAimer(bool on) { return Switch(&EngineLink::Aimer, on); }
 
 int Kit::Streaming(bool on) { return Switch(&EngineLink::Streaming, on); }
 
-int Kit::CaptureFrame(bool illumination, GrayImage* frame) {
+int Kit::CaptureFrame(bool illumination, GrayImage* frame, bool aimer) {
   std::lock_guard g(engine_lock_);
   if (!engine_) return kResultNotConnected;
-  auto captured = engine_->Capture(illumination);
-  if (!captured) return kResultDriverFailed;
-  *frame = std::move(*captured);
-  return kResultSuccess;
+  return engine_->Capture(illumination, aimer, frame) ? kResultSuccess : kResultDriverFailed;
 }
 
 u32 Kit::FramePeriodMs() {
@@ -140,15 +137,15 @@ int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going, bool all_symbols,
   const std::uint64_t start = NowMs();
   const std::uint64_t deadline = start + time_limit;
   const u32 period = FramePeriodMs();
-  // The aimer shows during the read; one the caller switched on stays on.
+  // The aimer shows during the read (the first capture switches it on); one
+  // the caller switched on stays on.
   const bool aimer_held = aimer_held_;
-  if (!aimer_held) SetAimer(true);
   int result = kResultNoDecode;
   std::vector<DecodedSymbol> symbols;
+  GrayImage& frame = read_frame_;
   for (;;) {
     const std::uint64_t frame_at = NowMs();
-    GrayImage frame;
-    const int captured = CaptureFrame(true, &frame);
+    const int captured = CaptureFrame(true, &frame, true);
     if (captured != kResultSuccess) {
       result = captured;
       break;
@@ -193,6 +190,11 @@ int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going, bool all_symbols,
   return result;
 }
 
+u32 Kit::LastReadMilliseconds() {
+  std::lock_guard g(last_lock_);
+  return last_ ? last_->milliseconds : 0;
+}
+
 std::optional<Kit::LastDecode> Kit::LastRead() {
   std::lock_guard g(last_lock_);
   return last_;
@@ -200,7 +202,13 @@ std::optional<Kit::LastDecode> Kit::LastRead() {
 
 void Kit::RememberRead(const GrayImage& frame, const KitRead& read, u32 milliseconds) {
   std::lock_guard g(last_lock_);
-  last_ = LastDecode{frame, read, milliseconds};
+  if (!last_) last_.emplace();
+  // Copied into the buffer the last read left: no new large buffer per read.
+  last_->frame.width = frame.width;
+  last_->frame.height = frame.height;
+  last_->frame.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+  last_->read = read;
+  last_->milliseconds = milliseconds;
 }
 
 }  // namespace ce::decoderkit

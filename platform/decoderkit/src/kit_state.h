@@ -39,8 +39,9 @@ class Kit {
   int Lights(bool on);
   int Aimer(bool on);
   int Streaming(bool on);
-  // Captures a frame into `frame`; 14 not connected, 4 driver failure.
-  int CaptureFrame(bool illumination, GrayImage* frame);
+  // Captures a frame into `frame` (the aimer showing from then on when
+  // `aimer`); 14 not connected, 4 driver failure.
+  int CaptureFrame(bool illumination, GrayImage* frame, bool aimer = false);
 
   // A read: frames are captured and decoded until `take` accepts one
   // (answering a result), the time limit passes (10) or `keep_going` says
@@ -56,6 +57,7 @@ class Kit {
     u32 milliseconds = 0;
   };
   std::optional<LastDecode> LastRead();
+  u32 LastReadMilliseconds();
   void RememberRead(const GrayImage& frame, const KitRead& read, u32 milliseconds);
 
   // The last image handed out (size queries) and the last intelligent image.
@@ -98,8 +100,9 @@ class Kit {
   // One engine switch (lights, aimer, stream): 14 when not connected, 4 when the driver fails.
   int Switch(bool (EngineLink::*change)(bool), bool on);
 
-  std::mutex read_lock_;  // one read at a time; owns the worker
+  std::mutex read_lock_;  // one read at a time; owns the worker and the frame buffer
   DecodeWorker worker_;
+  GrayImage read_frame_;  // kept from read to read: large buffers are not made afresh per frame
 
   std::mutex last_lock_;
   std::optional<LastDecode> last_;

@@ -133,20 +133,20 @@ class LayerSource : public FrameSource {
     return true;
   }
 
-  std::optional<GrayImage> Capture(bool illumination) override {
-    if (!started_) return std::nullopt;
+  const GrayImage* Capture(bool illumination) override {
+    if (!started_) return nullptr;
     const bool flash = illumination && !lights_;
     if (flash) api_.illum_on();
     auto& v = Vsyncs();
     api_.power_up();
-    std::optional<GrayImage> frame;
+    const GrayImage* frame = nullptr;
     if (api_.init_capture(space_) == 2) {
       // Counted from after the arming: at worst one frame later, never early.
       std::unique_lock g(v.lock);
       const std::uint64_t start = v.count;
       if (v.changed.wait_for(g, std::chrono::milliseconds(1000), [&] { return v.count >= start + 2; })) {
-        frame = GrayImage(kFrameWidth, kFrameHeight);
-        std::memcpy(frame->pixels.data(), view_, kFrameBytes);
+        std::memcpy(frame_.pixels.data(), view_, kFrameBytes);
+        frame = &frame_;
       }
     }
     if (flash) api_.illum_off();
@@ -194,6 +194,7 @@ class LayerSource : public FrameSource {
   bool started_ = false, powered_ = false, vsync_ = false, bound_ = false, lights_ = false;
   DWORD space_ = 0;
   void* view_ = nullptr;
+  GrayImage frame_{kFrameWidth, kFrameHeight};
 };
 
 }  // namespace

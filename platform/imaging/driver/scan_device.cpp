@@ -137,7 +137,8 @@ BOOL ScanDevice::IoControl(ScanOpen* open, DWORD code, const void* in, DWORD in_
       ScanCaptureRequest request{};
       if (!In(in, in_size, &request)) return Refuse(ERROR_INVALID_PARAMETER);
       if (!EnsureStarted()) return Refuse(ERROR_NOT_READY);
-      auto frame = source_->Capture(request.illumination != 0);
+      if (request.aimer && !open->aimer && !SetAimer(open, true)) return 0;
+      const GrayImage* frame = source_->Capture(request.illumination != 0);
       if (!frame || frame->width != kFrameWidth || frame->height != kFrameHeight) return Refuse(ERROR_NOT_READY);
       ScanFrameTicket ticket{};
       ticket.sequence = store_->Publish(*frame);

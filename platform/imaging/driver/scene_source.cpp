@@ -10,7 +10,7 @@ class SceneSource : public FrameSource {
  public:
   explicit SceneSource(const std::filesystem::path& hardware_dir) : view_(hardware_dir) {}
   bool Start(std::string*) override { return true; }
-  std::optional<GrayImage> Capture(bool) override { return view_.Current(); }
+  const GrayImage* Capture(bool) override { return &view_.Current(); }
   bool Lights(bool) override { return true; }
   bool Aimer(bool) override { return true; }
   void Stop() override {}

@@ -49,16 +49,17 @@ void FrameStore::WriteState(const ScanEngineState& state) {
   layout()->state.frames = frames;  // counted by Publish alone
 }
 
-std::optional<GrayImage> FrameStore::Read(std::uint64_t sequence, std::uint64_t* got) {
+bool FrameStore::Read(std::uint64_t sequence, GrayImage* frame, std::uint64_t* got) {
   SharedRegion::Guard guard(*region_);
   const Layout* l = layout();
   if (l->sequence == 0 || l->sequence < sequence || l->width == 0 || l->height == 0 ||
       static_cast<std::size_t>(l->width) * l->height > kFrameBytes)
-    return std::nullopt;
-  GrayImage frame(static_cast<int>(l->width), static_cast<int>(l->height));
-  std::memcpy(frame.pixels.data(), l->pixels, frame.pixels.size());
+    return false;
+  frame->width = static_cast<int>(l->width);
+  frame->height = static_cast<int>(l->height);
+  frame->pixels.assign(l->pixels, l->pixels + static_cast<std::size_t>(l->width) * l->height);
   if (got) *got = l->sequence;
-  return frame;
+  return true;
 }
 
 ScanEngineState FrameStore::ReadState() {

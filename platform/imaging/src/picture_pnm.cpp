@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -67,6 +68,10 @@ std::optional<GrayImage> DecodePgm(std::span<const std::uint8_t> bytes, std::str
     const std::size_t per = *maxval > 255 ? 2 : 1;
     if (header.Pos() > bytes.size() || bytes.size() - header.Pos() < count * per) return fail("pixel data cut short");
     const std::uint8_t* p = bytes.data() + header.Pos();
+    if (*maxval == 255) {
+      std::copy(p, p + count, out.pixels.begin());
+      return out;
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const long v = per == 2 ? (p[2 * i] << 8 | p[2 * i + 1]) : p[i];
       out.pixels[i] = scale(std::min(v, *maxval));

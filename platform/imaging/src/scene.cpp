@@ -125,12 +125,26 @@ const GrayImage& SceneView::Current() {
   loaded_ = true;
   present_ = present;
   has_scene_ = false;
-  frame_ = ComposeScene({});
+  frame_.width = kFrameWidth;
+  frame_.height = kFrameHeight;
+  frame_.pixels.assign(kFrameBytes, kEmptyViewGray);
   if (!present) return frame_;
   inode_ = st.st_ino;
   size_ = st.st_size;
   mtime_ = st.st_mtim;
-  auto picture = LoadPicture(file_);
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxPictureFileBytes) return frame_;
+  // The file is read into buffers kept from one change to the next.
+  std::ifstream in(file_, std::ios::binary);
+  bytes_.resize(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
+  if (!in.read(reinterpret_cast<char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()))) return frame_;
+  static const char kFrameHeader[] = "P5\n640 480\n255\n";
+  const std::size_t header = sizeof kFrameHeader - 1;
+  if (bytes_.size() == header + kFrameBytes && std::equal(kFrameHeader, kFrameHeader + header, bytes_.begin())) {
+    frame_.pixels.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(header), bytes_.end());
+    has_scene_ = true;
+    return frame_;
+  }
+  auto picture = DecodePicture(bytes_);
   if (!picture) return frame_;  // a damaged scene file shows nothing
   has_scene_ = true;
   if (picture->width == kFrameWidth && picture->height == kFrameHeight)

@@ -171,13 +171,13 @@ TEST(ScanEngineLayer, FramesArriveThroughTheLayersCapturePath) {
 
     auto store = ce::scan::FrameStore::Open(t.Root() / "run");
     for (int i = 0; i < 2; ++i) {
-      ce::scan::ScanCaptureRequest request{1};
+      ce::scan::ScanCaptureRequest request{1, 0};
       ce::scan::ScanFrameTicket ticket{};
       ASSERT_TRUE(device.IoControl(open, ce::scan::IOCTL_SCN_CAPTURE, &request, sizeof request, &ticket,
                                    sizeof ticket, &returned));
-      auto frame = store->Read(ticket.sequence);
-      ASSERT_TRUE(frame);
-      EXPECT_EQ(frame->pixels, ce::SceneView(t.Root() / "hardware").Current().pixels);
+      ce::GrayImage frame;
+      ASSERT_TRUE(store->Read(ticket.sequence, &frame));
+      EXPECT_EQ(frame.pixels, ce::SceneView(t.Root() / "hardware").Current().pixels);
     }
     EXPECT_EQ(layer.illum_switches, 2);  // a flash for each frame
     EXPECT_FALSE(layer.illum);

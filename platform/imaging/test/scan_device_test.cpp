@@ -47,12 +47,12 @@ TEST(ScanEngineDriver, CapturesTheSceneIntoTheFrameStore) {
   auto store = FrameStore::Open(e.terminal.Root() / "run");
   ASSERT_TRUE(store);
   auto capture = [&]() {
-    ScanCaptureRequest request{1};
+    ScanCaptureRequest request{1, 0};
     ScanFrameTicket ticket{};
     EXPECT_TRUE(dev->IoControl(IOCTL_SCN_CAPTURE, &request, sizeof request, &ticket, sizeof ticket, &returned));
-    auto frame = store->Read(ticket.sequence);
-    EXPECT_TRUE(frame);
-    return frame ? *frame : ce::GrayImage();
+    ce::GrayImage frame;
+    EXPECT_TRUE(store->Read(ticket.sequence, &frame));
+    return frame;
   };
   EXPECT_EQ(capture().At(320, 240), ce::kEmptyViewGray);
 
@@ -62,7 +62,8 @@ TEST(ScanEngineDriver, CapturesTheSceneIntoTheFrameStore) {
   ASSERT_TRUE(ce::PutScene(e.terminal.Root() / "hardware", {pic}, &error)) << error;
   EXPECT_EQ(capture().At(320, 240), 77);
   EXPECT_EQ(store->ReadState().frames, 2u);
-  EXPECT_FALSE(store->Read(1000));  // a frame that was never captured
+  ce::GrayImage frame;
+  EXPECT_FALSE(store->Read(1000, &frame));  // a frame that was never captured
 }
 
 TEST(ScanEngineDriver, RecordsWhatItIsToldAndSwitchesOffWhatAClosedOpenLeftOn) {

@@ -47,6 +47,7 @@ struct ScanEngineInfo {
 
 struct ScanCaptureRequest {
   DWORD illumination;  // 1: light the target for this frame
+  DWORD aimer;         // 1: the aimer shows from this frame on (a read switches it off at its end)
 };
 
 struct ScanFrameTicket {
@@ -83,10 +84,10 @@ class FrameStore {
   std::uint64_t Publish(const GrayImage& frame);
   void WriteState(const ScanEngineState& state);
 
-  // The kit's side: copies the stored frame when its sequence is at least
-  // `sequence` (a newer frame does as well); nullopt when no such frame is
-  // stored. `got` receives the sequence of the frame that was copied.
-  std::optional<GrayImage> Read(std::uint64_t sequence, std::uint64_t* got = nullptr);
+  // The kit's side: copies the stored frame into `frame` when its sequence
+  // is at least `sequence` (a newer frame does as well); false when no such
+  // frame is stored. `got` receives the sequence of the frame that was copied.
+  bool Read(std::uint64_t sequence, GrayImage* frame, std::uint64_t* got = nullptr);
   ScanEngineState ReadState();
 
  private:

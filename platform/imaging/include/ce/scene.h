@@ -58,6 +58,7 @@ class SceneView {
  private:
   std::filesystem::path file_;
   GrayImage frame_;
+  std::vector<std::uint8_t> bytes_;  // the file as read, kept for the next change
   bool has_scene_ = false;
   bool loaded_ = false;
   bool present_ = false;
