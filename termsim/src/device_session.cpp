@@ -1,0 +1,36 @@
+#include "device_session.h"
+
+#include "ce/device_host.h"
+#include "ce/file.h"
+#include "ce/last_error.h"
+#include "ce/text.h"
+#include "command.h"
+
+namespace termsim {
+
+std::optional<ControlResult> SendControl(const std::string& device, ce::DWORD code, std::vector<unsigned char> in,
+                                         std::vector<unsigned char> out) {
+  ce::UniqueHandle h(ce::CreateFile(ce::Utf8ToUtf16(device), ce::GENERIC_READ | ce::GENERIC_WRITE,
+                                    ce::FILE_SHARE_READ | ce::FILE_SHARE_WRITE, ce::OPEN_EXISTING, 0));
+  if (!h) {
+    Complain("cannot open " + device + " (error " + std::to_string(ce::GetLastError()) + ")");
+    return std::nullopt;
+  }
+  ControlResult r;
+  r.in = std::move(in);
+  r.out = std::move(out);
+  ce::SetLastError(0);
+  r.result = ce::DeviceIoControl(h.get(), code, r.in.empty() ? nullptr : r.in.data(),
+                                 static_cast<ce::DWORD>(r.in.size()), r.out.empty() ? nullptr : r.out.data(),
+                                 static_cast<ce::DWORD>(r.out.size()), &r.returned);
+  r.error = ce::GetLastError();
+  return r;
+}
+
+bool RequireRunningHost(const std::string& dir) {
+  if (ce::RunningDeviceHost(dir)) return true;
+  Complain("the terminal is not started: its device host does not run (termsim start " + dir + ")");
+  return false;
+}
+
+}  // namespace termsim
