@@ -2,6 +2,7 @@
 // others) reach QMS1:, LED1:, BUZ1: and the keyboard driver through the device
 // client, as programs do.
 #include <signal.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +18,7 @@
 
 namespace {
 
-std::string Run(const std::vector<std::string>& args, int* status = nullptr) {
+std::string Termsim(const std::vector<std::string>& args, int* status = nullptr) {
   std::string cmd = (ce::ProgramDir() / "termsim").string();
   for (const auto& a : args) cmd += " '" + a + "'";
   FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
@@ -35,12 +36,12 @@ class RunningTerminalTest : public ::testing::Test {
   std::string dir = term.Root().string();
   void SetUp() override {
     int rc = 0;
-    Run({"init", dir}, &rc);
+    Termsim({"init", dir}, &rc);
     ASSERT_EQ(rc, 0);
-    std::string out = Run({"start", dir}, &rc);
+    std::string out = Termsim({"start", dir}, &rc);
     ASSERT_EQ(rc, 0) << out;
   }
-  void TearDown() override { Run({"stop", dir}); }
+  void TearDown() override { Termsim({"stop", dir}); }
 
   static std::string Control(const char16_t* device, ce::DWORD code, std::vector<ce::DWORD> in = {}) {
     ce::UniqueHandle h(ce::CreateFile(device, 0, 0, ce::OPEN_EXISTING, 0));
@@ -68,36 +69,36 @@ class RunningTerminalTest : public ::testing::Test {
 };
 
 TEST_F(RunningTerminalTest, LedAndBuzzerThroughQms1AreSeenOnTheTerminal) {
-  EXPECT_NE(Run({"status", dir}).find("QMS1:"), std::string::npos);
+  EXPECT_NE(Termsim({"status", dir}).find("QMS1:"), std::string::npos);
   EXPECT_EQ(QMSSetIndicator(2, 100000, 100, 100), 1);
   EXPECT_EQ(QMSGetIndicator(), 2u);
   EXPECT_EQ(QMSPlayBuzzer(4, 0, 0), 1);
   EXPECT_EQ(QMSSetBuzzerVolume(1, 1), 1);
   EXPECT_EQ(QMSGetBuzzerVolume(1), 1u);
   EXPECT_EQ(QMSSetInputChangeButtons(4), 1);
-  const std::string seen = Run({"devices", dir});
+  const std::string seen = Termsim({"devices", dir});
   EXPECT_TRUE(Contains(seen, "LED 2: blinking (on 100 ms, off 100 ms, 500 times)")) << seen;
   EXPECT_TRUE(Contains(seen, "LED 1: off")) << seen;
   EXPECT_TRUE(Contains(seen, "last sound OemScanend (2700 Hz, 100 ms, volume 2)")) << seen;
   EXPECT_TRUE(Contains(seen, "OemClick: volume 1")) << seen;
   EXPECT_TRUE(Contains(seen, "key mode: 3 (A)")) << seen;
   // Diagnosis by hand: both buffers come back.
-  const std::string ioctl = Run({"ioctl", dir, "QMS1:", "QMS_CODE_GET_BUZZER_VOLUME", "", "0100000000000000000000000000000000000000"});
+  const std::string ioctl = Termsim({"ioctl", dir, "QMS1:", "QMS_CODE_GET_BUZZER_VOLUME", "", "0100000000000000000000000000000000000000"});
   EXPECT_TRUE(Contains(ioctl, "result: TRUE")) << ioctl;
   EXPECT_TRUE(Contains(ioctl, "out: 01 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00")) << ioctl;
-  const std::string bad = Run({"ioctl", dir, "QMS1:", "QMS_CODE_SET_INDICATOR", "01"});
+  const std::string bad = Termsim({"ioctl", dir, "QMS1:", "QMS_CODE_SET_INDICATOR", "01"});
   EXPECT_TRUE(Contains(bad, "result: FALSE (error 87)")) << bad;
 }
 
 TEST_F(RunningTerminalTest, WithoutTheHostNoDeviceRunsAndCallsGiveTheirNoDeviceValues) {
-  Run({"stop", dir});
-  EXPECT_TRUE(Contains(Run({"status", dir}), "not running"));
+  Termsim({"stop", dir});
+  EXPECT_TRUE(Contains(Termsim({"status", dir}), "not running"));
   EXPECT_EQ(QMSCheckCharger(200), -1);
   EXPECT_EQ(QMSGetIndicator(), 0u);
   EXPECT_EQ(QMSPlayBuzzer(4, 0, 0), 1);
   // A host started again is found by the same process.
   int rc = 0;
-  Run({"start", dir}, &rc);
+  Termsim({"start", dir}, &rc);
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(QMSSetIndicator(1, 1000, 100, 100), 1);
   EXPECT_EQ(QMSGetIndicator(), 1u);
