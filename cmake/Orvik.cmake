@@ -50,3 +50,27 @@ function(orvik_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# A program of the set: build/bin/<name>, linked with the platform. Every
+# program listed this way gets a program file (\Windows\<name>.exe) in each
+# terminal that `termsim init` makes (the list is build/bin/programs.list).
+#   orvik_program(NAME SOURCES ... [LIBS ...])
+function(orvik_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ceplatform ${P_LIBS})
+  orvik_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY ORVIK_PROGRAMS ${name})
+  get_property(deferred GLOBAL PROPERTY ORVIK_PROGRAM_LIST_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY ORVIK_PROGRAM_LIST_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL orvik_write_program_list)
+  endif()
+endfunction()
+
+function(orvik_write_program_list)
+  get_property(programs GLOBAL PROPERTY ORVIK_PROGRAMS)
+  list(SORT programs)
+  list(JOIN programs "\n" text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/bin/programs.list CONTENT "${text}\n")
+endfunction()

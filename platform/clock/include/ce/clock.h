@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ce/types.h"
 
@@ -78,17 +79,26 @@ inline FILETIME MakeFileTime(std::uint64_t v) {
 // fails with ERROR_INVALID_PARAMETER (and changes nothing) for an impossible
 // date or time; a refusal configured in terminal.conf (clock_locked = 1) fails
 // with ERROR_ACCESS_DENIED.
+// The clock is the host's UTC plus the terminal's offset in terminal.conf
+// (`clock_offset_ms`), which setting the clock changes for all the terminal's
+// processes. Without a terminal the clock is the host's and cannot be set.
 void GetSystemTime(SYSTEMTIME* st);
 void GetLocalTime(SYSTEMTIME* st);
+void GetSystemTimeAsFileTime(FILETIME* ft);
 BOOL SetSystemTime(const SYSTEMTIME* st);
 BOOL SetLocalTime(const SYSTEMTIME* st);
 
 // The terminal's time zone: bias in minutes (UTC = local + bias), from
 // terminal.conf `tz_bias` (default 0), and its name (`tz_name`).
 LONG TimeZoneBiasMinutes();
+std::u16string TimeZoneName();  // "UTC" when not configured
 
-BOOL SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft);  // FALSE for an invalid date
+// Each fails with ERROR_INVALID_PARAMETER: an invalid date or time (the day
+// of the week is not looked at), a file time above 0x7FFFFFFFFFFFFFFF, or a
+// zone shift that leaves the range.
+BOOL SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft);
 BOOL FileTimeToSystemTime(const FILETIME* ft, SYSTEMTIME* st);
+// Local = UTC - bias, with the terminal's bias.
 BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
 BOOL LocalFileTimeToFileTime(const FILETIME* local, FILETIME* utc);
 

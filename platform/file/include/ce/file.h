@@ -3,9 +3,10 @@
 // Paths are the platform's: rooted at '\', no drives, no current folder,
 // compared without regard to ASCII case and kept as written. A path that would
 // lead outside the tree ("..", a link that leaves it, a drive or device form)
-// is refused with ERROR_INVALID_NAME or ERROR_ACCESS_DENIED. Attributes that
-// the host has no place for (hidden, system, ROM, ...) are kept in a side table
-// beside the files. Share modes hold across the terminal's processes: a file
+// is refused with ERROR_INVALID_NAME or ERROR_ACCESS_DENIED; so are names
+// with < > : " | or control characters, and '*' or '?' outside find. '/'
+// separates like '\'. Attributes that the host has no place for (hidden,
+// system, ROM, ...) are kept in a side table beside the files. Share modes hold across the terminal's processes: a file
 // opened by one process is refused to another with ERROR_SHARING_VIOLATION
 // when the modes clash; the program file of a running program is open for
 // reading in its process.
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ce/clock.h"
 #include "ce/handle.h"
@@ -47,29 +49,50 @@ inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 inline constexpr DWORD MAX_PATH = 260;
 
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;  // SetFilePointer before the start
+inline constexpr DWORD ERROR_DIRECTORY = 267;      // RemoveDirectory of a file
+
 // CreateFile: a file of the tree, or a device name (see io_object.h).
-// Dispositions 1..5; for a new file, `attributes` are kept (NORMAL = none).
-// Errors: 2 missing file, 3 missing folder, 5 read-only file opened for writing
-// or a folder, 32 share-mode clash, 80 CREATE_NEW on an existing file,
-// 87 bad disposition, 123 a name outside the tree.
+// Dispositions 1..5; for a new file, `attributes` are kept (NORMAL = none);
+// CREATE_ALWAYS over a file gives it the new attributes. On success the last
+// error is 183 when CREATE_ALWAYS or OPEN_ALWAYS found the file, else 0.
+// Errors: 2 missing file, 3 missing folder, 5 read-only (or ROM) file opened
+// for writing or emptied, a folder, 32 share-mode clash with an open of any
+// process of the terminal, 80 CREATE_NEW on an existing file, 87 bad
+// disposition (or TRUNCATE_EXISTING without GENERIC_WRITE), 123 a name
+// outside the tree.
 HANDLE CreateFile(std::u16string_view path, DWORD access, DWORD share, DWORD disposition, DWORD attributes);
 
 // Plain file handles (ReadFile/WriteFile/SetFilePointer are in io_object.h).
+// Reading at the end gives TRUE with 0 bytes; a write that fills the disk
+// gives FALSE with 112 and the count written. SetFilePointer without a high
+// word fails (87) for a position beyond 4 GB, and with 131 before the start.
+// Times are UTC; a file written while the terminal's clock differs from the
+// host's gets the terminal's time as its last-write time when it is closed.
 DWORD GetFileSize(HANDLE h, DWORD* size_high);  // 0xFFFFFFFF with the last error on failure
 BOOL SetEndOfFile(HANDLE h);
 BOOL FlushFileBuffers(HANDLE h);
 BOOL GetFileTime(HANDLE h, FILETIME* creation, FILETIME* last_access, FILETIME* last_write);
 BOOL SetFileTime(HANDLE h, const FILETIME* creation, const FILETIME* last_access, const FILETIME* last_write);
 
+// Attributes: NORMAL (0x80) when an entry has none; a mount reports 0x110.
+// Read-only, hidden, system, archive and (files) temporary can be set; ROM
+// bits stay as they are.
 DWORD GetFileAttributes(std::u16string_view path);  // INVALID_FILE_ATTRIBUTES when missing
 BOOL SetFileAttributes(std::u16string_view path, DWORD attributes);
-BOOL DeleteFile(std::u16string_view path);  // 5 read-only, 32 open anywhere
-// Fails with 183 when the new name exists. An open file can be moved (its
-// opens follow it), as a running program's file can.
+BOOL DeleteFile(std::u16string_view path);  // 5 read-only or a folder, 32 open anywhere
+// Fails with 183 when the new name exists (another case of the same name is
+// allowed: it renames). An open file can be moved (its opens follow it), as a
+// running program's file can. A mount or a ROM file cannot be moved (5).
 BOOL MoveFile(std::u16string_view from, std::u16string_view to);
+// The copy takes the source's attributes and last-write time; it replaces an
+// existing target only when complete. 80 with fail_if_exists and an existing
+// target; 5 read-only target; 32 target open anywhere, or source open
+// without sharing reading.
 BOOL CopyFile(std::u16string_view from, std::u16string_view to, BOOL fail_if_exists);
 BOOL CreateDirectory(std::u16string_view path);  // 183 when it exists
-BOOL RemoveDirectory(std::u16string_view path);  // 145 unless empty
+// 145 unless empty, 267 a file, 5 read-only, the root or a mount.
+BOOL RemoveDirectory(std::u16string_view path);
 
 struct WIN32_FIND_DATA {
   DWORD dwFileAttributes;
@@ -84,8 +107,9 @@ struct WIN32_FIND_DATA {
 
 // Find: the last component may hold '*' and '?' ("*.*" also matches names
 // without a dot); entries come in a stable order (by name, case-insensitive),
-// never "." or ".."; a search is not disturbed by deletions made while it runs.
-// FindFirstFile returns InvalidHandle() with 2 (or 18) when nothing matches.
+// never "." or ".."; a search is not disturbed by deletions made while it runs
+// (an entry deleted before its turn is passed over). FindFirstFile returns
+// InvalidHandle() with 2 when nothing matches, 3 when the folder is missing.
 HANDLE FindFirstFile(std::u16string_view pattern, WIN32_FIND_DATA* data);
 BOOL FindNextFile(HANDLE h, WIN32_FIND_DATA* data);  // FALSE with 18 at the end
 BOOL FindClose(HANDLE h);
@@ -93,9 +117,21 @@ BOOL FindClose(HANDLE h);
 // True when `name` matches `pattern` ('*', '?', ASCII case-insensitive).
 bool WildcardMatch(std::u16string_view pattern, std::u16string_view name);
 
-// Free space of the mount that holds `path` (the root or a mount folder such
-// as \FlashDisk); sizes come from terminal.conf when configured
-// (`space.<mount>.free`, `.total`, or `.fail = 1` to make the call fail).
+// Mounts are the top-level folders that stand for storage (the flash disk,
+// storage cards); terminal.conf `mounts` lists them by name, comma-separated
+// (e.g. "mounts = FlashDisk,ﾒﾓﾘ ｶｰﾄﾞ"). A listed folder that exists reports
+// the attributes 0x110 (folder and temporary); removing it from the list
+// takes the card out.
+std::vector<std::u16string> Mounts();
+// Makes the top-level folder `name` (when missing) and lists it as a mount.
+BOOL AddMount(std::u16string_view name);
+
+// Free space of the mount that holds `path` (an existing entry: 3 when it is
+// missing): a mount folder such as \FlashDisk, or the root's store for the
+// rest. Sizes are the host's unless terminal.conf gives them, keyed by the
+// mount's path: `space.\FlashDisk.free`, `space.\FlashDisk.total`
+// (`space.\.free` for the root; bytes, above 4 GB too), and
+// `space.\FlashDisk.fail = 1` makes the call fail with 21 (not ready).
 BOOL GetDiskFreeSpaceEx(std::u16string_view path, std::uint64_t* free_to_caller, std::uint64_t* total,
                         std::uint64_t* total_free);
 

@@ -18,6 +18,7 @@ inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_ABANDONED = 0x80;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 
 // Something a handle can stand for that WaitFor* can wait on. Services with
 // waitable objects of their own (threads, processes) implement it.
@@ -28,6 +29,10 @@ class Waitable {
   // auto-reset event is cleared). Returns WAIT_OBJECT_0, WAIT_ABANDONED, or
   // WAIT_TIMEOUT when it is not signalled now.
   virtual DWORD TryAcquire() = 0;
+  // Whether TryAcquire would succeed now, without taking the object (waits
+  // for all objects at once ask first). Objects that taking does not change
+  // (an ended thread or process) can leave the default.
+  virtual bool IsSignalled() { return TryAcquire() != WAIT_TIMEOUT; }
 };
 
 // Mutex: owned by a thread, recursive for its owner; a wait succeeds with

@@ -10,9 +10,16 @@
 //   CE_MODULE_ENTRY(LibraryEntry)   // BOOL LibraryEntry(DWORD reason), optional
 //
 // LoadLibrary(u"jq6xxapi.dll") finds build/lib/libjq6xxapi.so (the name's
-// folder and extension are dropped, case is kept from the built file), runs
-// its entry with DLL_PROCESS_ATTACH on the first load in the process and fails
-// with the library unloaded when the entry answers FALSE.
+// folder and extension are dropped; the name is matched without regard to
+// case), runs its entry with DLL_PROCESS_ATTACH on the first load in the
+// process (first the entries of libraries it brings along) and fails with
+// 1114, the library unloaded, when an entry answers FALSE. The last
+// FreeLibrary runs DLL_PROCESS_DETACH and unloads it.
+//
+// A library that a program is linked with is attached when the program starts
+// (RunProgram; the program fails to start when an entry answers FALSE) and
+// detached when it ends, as are libraries still loaded at the program's end.
+// Thread attach and detach are not delivered.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +43,13 @@ struct ModuleExport {
   void* address;
 };
 
-HMODULE LoadLibrary(std::u16string_view name);  // null with 126 when missing or attach failed
-BOOL FreeLibrary(HMODULE module);                 // detach and unload on the last free
+HMODULE LoadLibrary(std::u16string_view name);  // null with 126 when missing, 1114 when attach failed
+BOOL FreeLibrary(HMODULE module);                 // detach and unload on the last free; FALSE with 6
 void* GetProcAddress(HMODULE module, std::string_view name);  // null with 127
 void* GetProcAddressByOrdinal(HMODULE module, std::uint32_t ordinal);
+
+// Used by CE_MODULE_ENTRY: records the entry of the library being loaded.
+void RegisterModuleEntry(BOOL (*entry)(DWORD reason));
 
 }  // namespace ce
 
@@ -51,8 +61,8 @@ void* GetProcAddressByOrdinal(HMODULE module, std::uint32_t ordinal);
     return table;                                                                \
   }
 
-#define CE_MODULE_ENTRY(fn)                                                      \
-  extern "C" __attribute__((visibility("default"))) ::ce::BOOL ce_module_entry(  \
-      ::ce::DWORD reason) {                                                      \
-    return fn(reason);                                                           \
+#define CE_MODULE_ENTRY(fn)                                                           \
+  static ::ce::BOOL ce_module_entry_of_this_library_(::ce::DWORD reason) { return fn(reason); } \
+  __attribute__((constructor)) static void ce_module_register_this_library_() {              \
+    ::ce::RegisterModuleEntry(&ce_module_entry_of_this_library_);                             \
   }

@@ -38,8 +38,11 @@ const std::u16string& GetCommandLine();
 const std::u16string& GetModulePath();
 
 // Every program's main: sets up the platform for the terminal named by
-// ORVIK_TERMINAL, takes the command line from the arguments, keeps the program
-// file open as in use, runs `program`, and exits with its full 32-bit code.
+// ORVIK_TERMINAL, takes the command line (from CreateProcess, else the
+// arguments joined by spaces), keeps the program file open as in use (read
+// shared), attaches the libraries the program is linked with, runs `program`,
+// detaches the libraries, and hands its full 32-bit code to the parent
+// (returning the host status for main to return).
 //   int main(int argc, char** argv) { return ce::RunProgram(argc, argv, u"KIRP_MRL", WinMain); }
 int RunProgram(int argc, char** argv, std::u16string_view program_name,
                const std::function<DWORD(const std::u16string& command_line)>& program);
@@ -52,7 +55,15 @@ std::optional<std::string> ProgramNamedBy(const std::filesystem::path& host_file
 // Starts a host process inside the terminal (the terminal tool, tests):
 // `argv[0]` a host executable; returns the pid, or -1.
 int SpawnInTerminal(const std::filesystem::path& terminal_root, const std::vector<std::string>& argv);
-// Waits for a process started by SpawnInTerminal and gives its full exit code.
+// Waits for a process started by SpawnInTerminal and gives its full exit code
+// (a program of the set hands its full code beside the host's 8 bits; a
+// process ended by a signal gets 0xC0000005 for a memory fault, 0xC000001D for
+// an illegal instruction, 0xC0000094 for an arithmetic fault, else 128 + the
+// signal's number).
 std::optional<DWORD> WaitFullExitCode(int pid);
+
+// The 8-bit status a host shell sees for a full exit code: the code when it
+// fits, else 255.
+int HostExitStatus(DWORD code);
 
 }  // namespace ce

@@ -29,8 +29,12 @@ std::string AsciiUpperCp932(std::string_view bytes);
 int CompareNoCaseCp932(std::string_view a, std::string_view b);
 
 // Host-side conversions (UTF-8 for host paths, logs and the terminal tool).
+// What cannot be converted (a lone surrogate, bytes that are not UTF-8)
+// becomes U+FFFD; the strict forms give nullopt instead.
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
+std::optional<std::string> Utf16ToUtf8Strict(std::u16string_view text);
+std::optional<std::u16string> Utf8ToUtf16Strict(std::string_view text);
 
 // ASCII-only case folding of UTF-16 text (what the platform's names compare by).
 std::u16string AsciiUpper(std::u16string_view text);

@@ -1,0 +1,139 @@
+// The terminal tool driven as a person would: init a terminal, run programs in it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ce/file.h"
+#include "ce/process.h"
+#include "ce/terminal.h"
+
+namespace {
+
+class TermsimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orvik-termsim-XXXXXX").string();
+    work_ = ::mkdtemp(tmpl.data());
+    root_ = work_ / "term";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(work_, ec);
+  }
+
+  // Runs termsim with `args` through the shell; standard output and error go
+  // to out_ and err_. Returns the tool's full exit code.
+  ce::DWORD Termsim(const std::string& args, const std::string& env = "") {
+    const std::string command = env + "\"" + (ce::ProgramDir() / "termsim").string() + "\" " + args + " >\"" +
+                                (work_ / "out").string() + "\" 2>\"" + (work_ / "err").string() + "\"";
+    int pid = ce::SpawnInTerminal(work_, {"sh", "-c", command});
+    EXPECT_GT(pid, 0);
+    auto code = ce::WaitFullExitCode(pid);
+    out_ = Read(work_ / "out");
+    err_ = Read(work_ / "err");
+    return code.value_or(0xDEAD);
+  }
+  static std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path work_, root_;
+  std::string out_, err_;
+};
+
+TEST_F(TermsimTest, HelpListsTheCommands) {
+  EXPECT_EQ(Termsim("help"), 0u);
+  for (const char* word : {"termsim init DIR", "termsim run DIR", "termsim help"})
+    EXPECT_NE(out_.find(word), std::string::npos) << word;
+  EXPECT_EQ(Termsim("no-such-command"), 2u);
+  EXPECT_NE(err_.find("unknown command"), std::string::npos);
+}
+
+TEST_F(TermsimTest, InitMakesTheLayoutAndKeepsWhatExists) {
+  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  for (const char* dir : {"fs/Windows", "fs/Temp", "fs/My Documents", "fs/FlashDisk", "hardware", "run"})
+    EXPECT_TRUE(std::filesystem::is_directory(root_ / dir)) << dir;
+  struct stat st {};
+  ASSERT_EQ(::stat((root_ / "run").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(std::filesystem::is_regular_file(root_ / "registry.db"));
+  ce::Terminal::SetCurrent(root_);
+  EXPECT_EQ(ce::GetFileAttributes(u"\\FlashDisk"), 0x110u);
+  EXPECT_EQ(ce::GetFileAttributes(u"\\My Documents"), ce::FILE_ATTRIBUTE_DIRECTORY);
+  ce::Terminal terminal(root_);
+  auto conf = terminal.Conf();
+  for (const char* key : {"irda_id", "irda_nickname", "tz_bias", "mounts"}) EXPECT_TRUE(conf.Get(key)) << key;
+
+  ASSERT_TRUE(terminal.UpdateConf([](ce::TerminalConf& c) { c.Set("irda_nickname", "MINE"); }));
+  std::ofstream(root_ / "fs/Temp/keep.txt") << "kept";
+  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  EXPECT_EQ(terminal.Conf().Get("irda_nickname"), "MINE");
+  EXPECT_EQ(Read(root_ / "fs/Temp/keep.txt"), "kept");
+}
+
+TEST_F(TermsimTest, RunGivesTheProgramsExitCode) {
+  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  std::ofstream(root_ / "fs/Windows/ceprobe.exe") << ce::ProgramImageContent("ceprobe");
+  const std::string dir = "\"" + root_.string() + "\"";
+
+  EXPECT_EQ(Termsim("run " + dir + " ceprobe exit 42"), 42u);
+  EXPECT_EQ(Termsim("run " + dir + " ceprobe exit 0xF800"), 255u);
+  EXPECT_NE(err_.find("0x0000F800"), std::string::npos) << err_;
+  EXPECT_EQ(Termsim("run " + dir + " '\\Windows\\ceprobe.exe' exit 7"), 7u);
+
+  EXPECT_EQ(Termsim("run " + dir + " -- sh -c 'test \"$ORVIK_TERMINAL\" = " + dir + " && exit 3'"), 3u);
+  EXPECT_EQ(Termsim("run " + dir + " -- \"" + (ce::ProgramDir() / "ceprobe").string() + "\" exit 0x10001"), 255u);
+  EXPECT_NE(err_.find("0x00010001"), std::string::npos) << err_;
+
+  EXPECT_EQ(Termsim("run " + dir + " NoSuchProgram"), 127u);
+  EXPECT_NE(err_.find("no such program file"), std::string::npos) << err_;
+  EXPECT_EQ(Termsim("run \"" + (work_ / "not-a-terminal").string() + "\" ceprobe exit 1"), 2u);
+}
+
+TEST_F(TermsimTest, InitGivesEveryBuiltProgramItsProgramFile) {
+  // A programs folder of our own: the list names one program that is built
+  // and one that is not.
+  const auto bin = work_ / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(ce::ProgramDir() / "ceprobe", bin / "ceprobe");
+  std::ofstream(bin / "programs.list") << "ceprobe\nNotBuilt\n";
+  const std::string env = "ORVIK_BIN=\"" + bin.string() + "\" ";
+  const std::string dir = "\"" + root_.string() + "\"";
+  ASSERT_EQ(Termsim("init " + dir, env), 0u) << err_;
+  EXPECT_EQ(Read(root_ / "fs/Windows/ceprobe.exe"), ce::ProgramImageContent("ceprobe"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "fs/Windows/NotBuilt.exe"));
+  EXPECT_EQ(Termsim("run " + dir + " ceprobe exit 9", env), 9u) << err_;
+}
+
+TEST_F(TermsimTest, RegGetsSetsAndDeletesAsWritten) {
+  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  const std::string reg = "reg \"" + root_.string() + "\" ";
+  const std::string key = "'HKCU\\Software\\ORVIK\\KIRP' ";
+  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_DWORD 115200"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "set " + key + "DEVNM sz 'COM1'"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "set " + key + "Raw REG_BINARY '01 ff'"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "set 'HKCU\\Software\\ORVIK\\KIRP\\DRIVE'"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "get " + key + "BAUD"), 0u);
+  EXPECT_EQ(out_, "115200\n");
+  EXPECT_EQ(Termsim(reg + "get 'hkey_current_user\\software\\orvik\\kirp'"), 0u);
+  EXPECT_EQ(out_, "DRIVE\\\nBAUD\tREG_DWORD\t115200\nDEVNM\tREG_SZ\tCOM1\nRaw\tREG_BINARY\t01 ff\n");
+
+  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_DWORD lots"), 2u);
+  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_NOSUCH 1"), 2u);
+  EXPECT_EQ(Termsim(reg + "get 'HKXX\\Software'"), 2u);
+  EXPECT_EQ(Termsim(reg + "get " + key + "Missing"), 1u);
+  EXPECT_NE(err_.find("not found"), std::string::npos) << err_;
+
+  EXPECT_EQ(Termsim(reg + "del " + key + "BAUD"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "get " + key + "BAUD"), 1u);
+  EXPECT_EQ(Termsim(reg + "del 'HKCU\\Software\\ORVIK'"), 0u) << err_;
+  EXPECT_EQ(Termsim(reg + "get " + key), 1u);
+  EXPECT_EQ(Termsim(reg + "del HKCU"), 2u);
+}
+
+}  // namespace
