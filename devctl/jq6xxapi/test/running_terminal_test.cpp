@@ -113,9 +113,7 @@ TEST_F(RunningTerminalTest, KeyModeRequestsFromTwoProcessesAreTakenOneAtATime) {
   EXPECT_TRUE(Contains(kbd, "key mode: 3") || Contains(kbd, "key mode: 5")) << kbd;
 }
 
-// Disabled until a named mutex held by a killed process is seen as abandoned
-// by its next waiter in another process (today that waiter blocks for ever).
-TEST_F(RunningTerminalTest, DISABLED_AHolderKilledMidRequestDoesNotBlockTheNext) {
+TEST_F(RunningTerminalTest, AHolderKilledMidRequestDoesNotBlockTheNext) {
   ASSERT_NE(Control(u"KBD1:", ce::KBD_CODE_SCRIPT, {ce::KBD_NEVER, 0}), "refused");
   Control(u"KBD1:", ce::STANDIN_CODE_CLEAR_REQUESTS);
   int holder = Requester({"3"});
