@@ -140,8 +140,9 @@ void ListDevices(DeviceManager& manager, std::vector<std::uint8_t>& out) {
 
 void DeviceServer::State::Serve(int fd, pid_t peer) {
   std::vector<std::uint8_t> request, reply, in_copy, out_copy;
+  Receiver receiver;
   Op op{};
-  while (ReceiveMessage(fd, &op, &request)) {
+  while (receiver.Receive(fd, &op, &request)) {
     Reader r(request.data(), request.size());
     Writer w(reply);
     switch (op) {

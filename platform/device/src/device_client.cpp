@@ -23,11 +23,13 @@ struct Connection {
   std::filesystem::path root;
   std::vector<std::uint8_t> request;
   std::vector<std::uint8_t> reply;
+  Receiver receiver;
 
   ~Connection() { Drop(); }
   void Drop() {
     if (fd >= 0 && pid == ::getpid()) ::close(fd);
     fd = -1;
+    receiver.Clear();
   }
 };
 
@@ -57,7 +59,7 @@ Outcome Exchange(const std::filesystem::path& root, Op op, bool one_way) {
     }
     if (one_way) return Outcome::kDone;
     Op got{};
-    if (!ReceiveMessage(c.fd, &got, &c.reply) || got != op) {
+    if (!c.receiver.Receive(c.fd, &got, &c.reply) || got != op) {
       c.Drop();
       return Outcome::kLost;
     }

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace ce::device_wire {
@@ -38,17 +39,7 @@ bool WriteAll(int fd, const iovec* iov_in, int count) {
   return true;
 }
 
-bool ReadAll(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = ::recv(fd, p, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+constexpr std::size_t kReadAhead = 4096;
 
 }  // namespace
 
@@ -58,11 +49,34 @@ bool SendMessage(int fd, Op op, const std::vector<std::uint8_t>& body) {
   return WriteAll(fd, iov, body.empty() ? 1 : 2);
 }
 
-bool ReceiveMessage(int fd, Op* op, std::vector<std::uint8_t>* body) {
+bool Receiver::Fill(int fd, std::size_t need) {
+  if (end_ - start_ >= need) return true;
+  if (buf_.size() - start_ < need) {
+    // Room for the whole message, after what is read already.
+    std::memmove(buf_.data(), buf_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    if (buf_.size() < need) buf_.resize(std::max(need, kReadAhead));
+  }
+  while (end_ - start_ < need) {
+    ssize_t n = ::recv(fd, buf_.data() + end_, buf_.size() - end_, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    end_ += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool Receiver::Receive(int fd, Op* op, std::vector<std::uint8_t>* body) {
+  if (buf_.empty()) buf_.resize(kReadAhead);
   Header h{};
-  if (!ReadAll(fd, &h, sizeof h) || h.body_size > kMaxBody) return false;
-  body->resize(h.body_size);
-  if (h.body_size && !ReadAll(fd, body->data(), h.body_size)) return false;
+  if (!Fill(fd, sizeof h)) return false;
+  std::memcpy(&h, buf_.data() + start_, sizeof h);
+  if (h.body_size > kMaxBody || !Fill(fd, sizeof h + h.body_size)) return false;
+  const std::uint8_t* data = buf_.data() + start_ + sizeof h;
+  body->assign(data, data + h.body_size);
+  start_ += sizeof h + h.body_size;
+  if (start_ == end_) start_ = end_ = 0;
   *op = static_cast<Op>(h.op);
   return true;
 }

@@ -99,9 +99,23 @@ class Reader {
 
 // Sends one message whole; false when the peer is gone (EPIPE is not a signal).
 bool SendMessage(int fd, Op op, const std::vector<std::uint8_t>& body);
-// Receives one message; false on end of stream, a broken connection or a body
-// above kMaxBody.
-bool ReceiveMessage(int fd, Op* op, std::vector<std::uint8_t>* body);
+
+// Receives the messages of one connection, reading ahead so that a message
+// usually costs one read.
+class Receiver {
+ public:
+  // The next message; false on end of stream, a broken connection or a body
+  // above kMaxBody.
+  bool Receive(int fd, Op* op, std::vector<std::uint8_t>* body);
+  // Forgets what was read ahead (the connection is dropped).
+  void Clear() { start_ = end_ = 0; }
+
+ private:
+  bool Fill(int fd, std::size_t need);
+  std::vector<std::uint8_t> buf_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+};
 
 // The terminal's device socket.
 std::filesystem::path SocketPath(const std::filesystem::path& terminal_root);
