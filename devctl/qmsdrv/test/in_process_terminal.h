@@ -33,7 +33,6 @@ class InProcessTerminal {
     // QmsDrv's keep-alive thread ends after its pause on the manual clock.
     auto done = std::async(std::launch::async, [this] { manager_.reset(); });
     while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) clock_->Advance(30000);
-    ce::RegisterDeviceProvider(u"", nullptr);
     ce::SetClockForTest(nullptr);
   }
 

@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "device_client.h"
+
 #include "ce/device_host.h"
 #include "ce/last_error.h"
 #include "ce/terminal.h"
@@ -221,11 +223,13 @@ std::shared_ptr<IoObject> OpenThroughHost(std::u16string_view name, DWORD access
 // process serves them itself (the device host and unit tests register their
 // in-process device manager over this).
 const bool g_client_registered = [] {
-  RegisterDeviceProvider(u"", OpenThroughHost);
+  ServeDevicesThroughHost();
   return true;
 }();
 
 }  // namespace
+
+void ServeDevicesThroughHost() { RegisterDeviceProvider(u"", OpenThroughHost); }
 
 std::optional<std::vector<DeviceInfo>> QueryHostDevices(const std::filesystem::path& root) {
   t_connection.request.clear();

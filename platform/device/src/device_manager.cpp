@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "ce/last_error.h"
+#include "device_client.h"
 #include "ce/registry.h"
 #include "ce/text.h"
 #include "loaded_driver.h"
@@ -56,6 +57,10 @@ struct Entry {
 
 constexpr DWORD kUnorderedLast = 0xFFFFFFFF;
 
+// The manager that serves this process's device names, if one does.
+std::mutex g_serving_lock;
+const DeviceManager* g_serving = nullptr;
+
 std::string Narrow(std::u16string_view s) { return Utf16ToUtf8(s); }
 
 }  // namespace
@@ -63,6 +68,13 @@ std::string Narrow(std::u16string_view s) { return Utf16ToUtf8(s); }
 DeviceManager::DeviceManager(Log log) : log_(std::move(log)), state_(std::make_unique<State>()) {}
 
 DeviceManager::~DeviceManager() {
+  {
+    std::lock_guard g(g_serving_lock);
+    if (g_serving == this) {
+      g_serving = nullptr;
+      ServeDevicesThroughHost();
+    }
+  }
   for (;;) {
     std::u16string last;
     {
@@ -273,6 +285,8 @@ void DeviceManager::PowerUp() {
 }
 
 void DeviceManager::ServeDevices() {
+  std::lock_guard g(g_serving_lock);
+  g_serving = this;
   RegisterDeviceProvider(u"", [this](std::u16string_view name, DWORD access, DWORD share) {
     return Open(name, access, share);
   });

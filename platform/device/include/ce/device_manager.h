@@ -61,8 +61,8 @@ class DeviceManager {
   void PowerUp();
 
   // Makes this manager the provider of every device name that no other
-  // provider serves, for this process (the device host, unit tests). The
-  // manager must outlive the registration.
+  // provider serves, for this process (the device host, unit tests), until it
+  // goes: then the device client serves them again.
   void ServeDevices();
 
   struct Driver;
