@@ -2,6 +2,7 @@
 // device of a running terminal and prints the result and both buffers. CODE is
 // a number (0x... for hex) or a system library code's name; without buffers a
 // system library code gets zeroed buffers of its records' sizes.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -55,30 +56,20 @@ int RunIoctl(const std::vector<std::string>& args) {
     termsim::Complain("not a control code: " + args[2]);
     return 2;
   }
-  std::vector<unsigned char> in, out;
   const QmsCodeInfo* info = FindQmsCode(*code);
-  if (args.size() >= 4) {
-    auto b = ParseHex(args[3]);
-    if (!b) {
-      termsim::Complain("the input buffer is not hex bytes: " + args[3]);
-      return 2;
-    }
-    in = *b;
-  } else if (info) {
-    in.assign(info->in_size, 0);
-  }
-  if (args.size() >= 5) {
-    auto b = ParseHex(args[4]);
-    if (!b) {
-      termsim::Complain("the output buffer is not hex bytes: " + args[4]);
-      return 2;
-    }
-    out = *b;
-  } else if (info) {
-    out.assign(info->out_size, 0);
-  }
+  // A buffer given in hex, else zeroes of the record's size (none for a code
+  // that is not the system library's).
+  auto buffer = [&](std::size_t at, const char* what, std::uint32_t record_size) {
+    if (args.size() <= at) return std::optional<std::vector<unsigned char>>(std::vector<unsigned char>(record_size, 0));
+    auto b = ParseHex(args[at]);
+    if (!b) termsim::Complain(std::string("the ") + what + " buffer is not hex bytes: " + args[at]);
+    return b;
+  };
+  auto in = buffer(3, "input", info ? info->in_size : 0);
+  auto out = buffer(4, "output", info ? info->out_size : 0);
+  if (!in || !out) return 2;
   if (!termsim::UseTerminal(args[0]) || !termsim::RequireRunningHost(args[0])) return 1;
-  auto r = termsim::SendControl(args[1], *code, std::move(in), std::move(out));
+  auto r = termsim::SendControl(args[1], *code, std::move(*in), std::move(*out));
   if (!r) return 1;
   std::printf("result: %s", r->result ? "TRUE" : "FALSE");
   if (!r->result) std::printf(" (error %u)", r->error);

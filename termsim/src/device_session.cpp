@@ -1,5 +1,7 @@
 #include "device_session.h"
 
+#include <cstdio>
+
 #include "ce/device_host.h"
 #include "ce/file.h"
 #include "ce/last_error.h"
@@ -31,6 +33,22 @@ bool RequireRunningHost(const std::string& dir) {
   if (ce::RunningDeviceHost(dir)) return true;
   Complain("the terminal is not started: its device host does not run (termsim start " + dir + ")");
   return false;
+}
+
+int ChangeHost(const std::vector<std::string>& args, const char* usage,
+               bool (*change)(const std::filesystem::path& root, std::string* message)) {
+  if (args.size() != 1) {
+    Complain(std::string("usage: ") + usage);
+    return 2;
+  }
+  if (!UseTerminal(args[0])) return 1;
+  std::string message;
+  if (!change(args[0], &message)) {
+    Complain(message);
+    return 1;
+  }
+  std::printf("%s\n", message.c_str());
+  return 0;
 }
 
 }  // namespace termsim

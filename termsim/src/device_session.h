@@ -1,6 +1,7 @@
 // What the device subcommands share: opening a device of a running terminal
 // and sending it one control code.
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,5 +26,10 @@ std::optional<ControlResult> SendControl(const std::string& device, ce::DWORD co
 
 // Says that the terminal's device host does not run, when it does not; false then.
 bool RequireRunningHost(const std::string& dir);
+
+// termsim start and stop: `change` (starting or stopping the device host) on
+// the terminal that args[0] names, and what came of it said; the exit status.
+int ChangeHost(const std::vector<std::string>& args, const char* usage,
+               bool (*change)(const std::filesystem::path& root, std::string* message));
 
 }  // namespace termsim

@@ -56,6 +56,16 @@ std::uint32_t GetWord(DWORD code, DWORD attributes) {
   return qms.Control(code, nullptr, 0, &value, sizeof value) ? value : 0;
 }
 
+// A query of one u32 whose reply is the value whatever the result (0 without
+// QMS1:).
+std::uint32_t ReplyWord(DWORD code) {
+  QmsDevice qms(kNormal);
+  if (!qms.Opened()) return 0;
+  std::uint32_t value = 0;
+  qms.Control(code, nullptr, 0, &value, sizeof value);
+  return value;
+}
+
 // A request whose outcome the function does not report (it returns 1 either way).
 template <class Record>
 std::int32_t SendAlwaysOne(DWORD code, Record record) {
@@ -240,13 +250,7 @@ std::int32_t QMSGetCPUMode(std::uint32_t* mode) {
 
 std::int32_t QMSSet180Rotate(std::uint32_t on) { return SendAlwaysOne(QMS_CODE_SET_180_ROTATE, on); }
 
-std::uint32_t QMSGet180Rotate() {
-  QmsDevice qms(kNormal);
-  if (!qms.Opened()) return 0;
-  std::uint32_t on = 0;
-  qms.Control(QMS_CODE_GET_180_ROTATE, nullptr, 0, &on, sizeof on);
-  return on;
-}
+std::uint32_t QMSGet180Rotate() { return ReplyWord(QMS_CODE_GET_180_ROTATE); }
 
 std::int32_t QMSGetDeviceIDCode(char16_t* text) {
   QmsDeviceIdRecord reply{};
@@ -272,13 +276,7 @@ std::int32_t QMSGetUserIDCode(std::uint16_t* code) {
   return 1;
 }
 
-std::uint32_t QMSGetBackupLife() {
-  QmsDevice qms(kNormal);
-  if (!qms.Opened()) return 0;
-  std::uint32_t setting = 0;
-  qms.Control(QMS_CODE_GET_BACKUP_LIFE, nullptr, 0, &setting, sizeof setting);
-  return setting;
-}
+std::uint32_t QMSGetBackupLife() { return ReplyWord(QMS_CODE_GET_BACKUP_LIFE); }
 
 std::uint32_t QMSSetBackupLife(std::uint32_t mode) {
   QmsDevice qms(kNormal);

@@ -299,13 +299,16 @@ DeviceOpen::~DeviceOpen() {
   if (driver_->active && driver_->Close) driver_->Close(open_);
 }
 
+bool DeviceOpen::DriverGone() const {
+  if (driver_->active) return false;
+  SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+  return true;
+}
+
 BOOL DeviceOpen::Read(void* buffer, DWORD size, DWORD* read) {
   if (read) *read = 0;
   std::shared_lock calls(driver_->calls);
-  if (!driver_->active) {
-    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-    return 0;
-  }
+  if (DriverGone()) return 0;
   if (!driver_->Read) return IoObject::Read(buffer, size, read);
   DWORD n = driver_->Read(open_, buffer, size);
   if (n == 0xFFFFFFFF) return 0;
@@ -316,10 +319,7 @@ BOOL DeviceOpen::Read(void* buffer, DWORD size, DWORD* read) {
 BOOL DeviceOpen::Write(const void* buffer, DWORD size, DWORD* written) {
   if (written) *written = 0;
   std::shared_lock calls(driver_->calls);
-  if (!driver_->active) {
-    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-    return 0;
-  }
+  if (DriverGone()) return 0;
   if (!driver_->Write) return IoObject::Write(buffer, size, written);
   DWORD n = driver_->Write(open_, buffer, size);
   if (n == 0xFFFFFFFF) return 0;
@@ -329,22 +329,16 @@ BOOL DeviceOpen::Write(const void* buffer, DWORD size, DWORD* written) {
 
 DWORD DeviceOpen::Seek(LONG distance, LONG* distance_high, DWORD method) {
   std::shared_lock calls(driver_->calls);
-  if (!driver_->active) {
-    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-    return INVALID_SET_FILE_POINTER;
-  }
+  if (DriverGone()) return INVALID_SET_FILE_POINTER;
   if (!driver_->Seek) return IoObject::Seek(distance, distance_high, method);
   if (distance_high) *distance_high = 0;
   return driver_->Seek(open_, distance, method);
 }
 
 BOOL DeviceOpen::IoControl(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size, DWORD* returned) {
+  if (returned) *returned = 0;
   std::shared_lock calls(driver_->calls);
-  if (!driver_->active) {
-    if (returned) *returned = 0;
-    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
-    return 0;
-  }
+  if (DriverGone()) return 0;
   if (!driver_->IOControl) return IoObject::IoControl(code, in, in_size, out, out_size, returned);
   return driver_->IOControl(open_, code, static_cast<BYTE*>(in), in_size, static_cast<BYTE*>(out), out_size,
                             returned);

@@ -43,6 +43,9 @@ class DeviceOpen : public IoObject {
   BOOL IoControl(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size, DWORD* returned) override;
 
  private:
+  // True, with ERROR_DEVICE_NOT_CONNECTED, once the driver has stopped (the
+  // caller holds `calls`).
+  bool DriverGone() const;
   std::shared_ptr<DeviceManager::Driver> driver_;
   DriverContext open_;
 };
