@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "ce/key_event.h"
+#include "ce/registry.h"
 #include "ce/last_error.h"
 #include "in_process_terminal.h"
 #include "qms_client.h"
@@ -228,6 +229,27 @@ TEST_F(QmsDriverTest, KeepAlivePostsSilentKeysEvery30sWhileInhibited) {
   settle();
   EXPECT_EQ(count(), 2u);
   ce::SetKeyEventSink(nullptr);
+}
+
+// jq6xxapi refuses to attach without LED1:, so QmsDrv does not start; the
+// open of BUZ1: that the attach had made already is undone.
+TEST(QmsDriverStart, WithoutLed1TheDriverDoesNotStartAndLeavesBuz1Closed) {
+  ce::test::TempTerminal term;
+  ASSERT_TRUE(ce::AddDefaultDriverEntries());
+  ce::HKEY builtin = nullptr;
+  ASSERT_EQ(ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, ce::kBuiltInDriversKey, ce::KEY_ALL_ACCESS, &builtin), 0);
+  ASSERT_EQ(ce::RegDeleteKey(builtin, u"led"), 0);
+  ce::RegCloseKey(builtin);
+  std::string log;
+  ce::DeviceManager manager([&](const std::string& l) { log += l + "\n"; });
+  manager.ServeDevices();
+  EXPECT_EQ(manager.LoadBuiltInDrivers(), 2);
+  EXPECT_NE(log.find("QMS1: the library QmsDrv.dll refused to load"), std::string::npos) << log;
+  EXPECT_EQ(ce::CreateFile(u"QMS1:", 0, 0, ce::OPEN_EXISTING, 0), ce::InvalidHandle());
+  ce::UniqueHandle buz(ce::CreateFile(u"BUZ1:", 0, 0, ce::OPEN_EXISTING, 0));
+  ce::DWORD opens = 0, returned = 0;
+  ASSERT_TRUE(ce::DeviceIoControl(buz.get(), ce::STANDIN_CODE_OPENS, nullptr, 0, &opens, sizeof opens, &returned));
+  EXPECT_EQ(opens, 1u) << "only this test's own open";
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ BOOL DeviceManager::ActivateDevice(std::u16string_view key_name) {
   d->module = LoadLibrary(*dll);
   if (!d->module) {
     DWORD err = GetLastError();
-    return refuse(name + ": the library " + Narrow(*dll) +
+    return refuse(name + " the library " + Narrow(*dll) +
                       (err == ERROR_MOD_NOT_FOUND ? " was not found" : " refused to load"),
                   err);
   }
@@ -180,12 +180,12 @@ BOOL DeviceManager::ActivateDevice(std::u16string_view key_name) {
   d->PowerUp = reinterpret_cast<StreamPowerFn>(entry("PowerUp"));
   if (!d->Init) {
     FreeLibrary(d->module);
-    return refuse(name + ": " + Narrow(*dll) + " has no " + p + "_Init", ERROR_PROC_NOT_FOUND);
+    return refuse(name + " " + Narrow(*dll) + " has no " + p + "_Init", ERROR_PROC_NOT_FOUND);
   }
   d->device = d->Init(key_path.c_str(), nullptr);
   if (d->device == 0) {
     FreeLibrary(d->module);
-    return refuse(name + ": " + p + "_Init failed", ERROR_GEN_FAILURE);
+    return refuse(name + " " + p + "_Init failed", ERROR_GEN_FAILURE);
   }
   {
     std::lock_guard g(state_->lock);

@@ -64,7 +64,7 @@ TEST_F(DeviceManagerTest, StartsTheRegistrysDriversByOrderAndSkipsWrongEntries) 
   for (const auto& d : Manager().Devices()) names.push_back(d.name);
   EXPECT_EQ(names, (std::vector<std::u16string>{u"TST2:", u"TST1:"}));
   for (const char* reason : {"absent.dll was not found", "Prefix value must be three letters",
-                             "Index value must be 0 to 9", "TST3:: TST_Init failed", "TST2: runs already",
+                             "Index value must be 0 to 9", "TST3: TST_Init failed", "TST2: runs already",
                              "no Dll value"}) {
     EXPECT_NE(log_.find(reason), std::string::npos) << reason << " not in:\n" << log_;
   }

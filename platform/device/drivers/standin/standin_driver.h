@@ -1,6 +1,7 @@
 // What the outside-driver stand-ins share: the record of requests, the state
 // text, and their stream entry points.
 #pragma once
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -17,6 +18,9 @@ class StandInDevice {
  public:
   virtual ~StandInDevice() = default;
 
+  void Opened() { ++opens_; }
+  void Closed() { --opens_; }
+
   BOOL IoControl(DWORD code, BYTE* in, DWORD in_size, BYTE* out, DWORD out_size, DWORD* returned) {
     if (returned) *returned = 0;
     switch (code) {
@@ -27,6 +31,7 @@ class StandInDevice {
         log_.clear();
         return 1;
       }
+      case STANDIN_CODE_OPENS: return OutWord(out, out_size, opens_, returned);
       default: return Control(code, in, in_size, out, out_size, returned);
     }
   }
@@ -84,11 +89,12 @@ class StandInDevice {
 
   std::mutex log_lock_;
   std::deque<std::string> log_;
+  std::atomic<DWORD> opens_{0};
 };
 
 // The stream entry points of a stand-in whose device is `Device` (made by
 // Init from the driver's registry key, gone with Deinit). Every open is the
-// device itself.
+// device itself, counted until it is closed.
 template <class Device>
 struct Entries {
   static DriverContext Init(const char16_t* key, const void*) {
@@ -98,8 +104,14 @@ struct Entries {
     delete reinterpret_cast<Device*>(device);
     return 1;
   }
-  static DriverContext Open(DriverContext device, DWORD, DWORD) { return device; }
-  static BOOL Close(DriverContext) { return 1; }
+  static DriverContext Open(DriverContext device, DWORD, DWORD) {
+    reinterpret_cast<Device*>(device)->Opened();
+    return device;
+  }
+  static BOOL Close(DriverContext open) {
+    reinterpret_cast<Device*>(open)->Closed();
+    return 1;
+  }
   static BOOL IOControl(DriverContext open, DWORD code, BYTE* in, DWORD in_size, BYTE* out, DWORD out_size,
                         DWORD* returned) {
     return reinterpret_cast<Device*>(open)->IoControl(code, in, in_size, out, out_size, returned);

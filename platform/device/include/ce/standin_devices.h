@@ -16,6 +16,8 @@ inline constexpr DWORD STANDIN_CODE_DESCRIBE = 0x80007F00;
 inline constexpr DWORD STANDIN_CODE_REQUESTS = 0x80007F04;
 // Forgets the recorded requests.
 inline constexpr DWORD STANDIN_CODE_CLEAR_REQUESTS = 0x80007F08;
+// Out: u32, the opens of the device not yet closed.
+inline constexpr DWORD STANDIN_CODE_OPENS = 0x80007F0C;
 
 // The keyboard driver's answer to key-mode and enable-bits requests.
 // In: u32 behaviour, u32 mode (for KBD_ANSWER_AS).
