@@ -40,6 +40,7 @@ bool WriteAll(int fd, const iovec* iov_in, int count) {
 }
 
 constexpr std::size_t kReadAhead = 4096;
+constexpr std::size_t kKeepAtMost = 1u << 20;
 
 }  // namespace
 
@@ -76,7 +77,14 @@ bool Receiver::Receive(int fd, Op* op, std::vector<std::uint8_t>* body) {
   const std::uint8_t* data = buf_.data() + start_ + sizeof h;
   body->assign(data, data + h.body_size);
   start_ += sizeof h + h.body_size;
-  if (start_ == end_) start_ = end_ = 0;
+  if (start_ == end_) {
+    start_ = end_ = 0;
+    // A large message leaves no large buffer behind.
+    if (buf_.size() > kKeepAtMost) {
+      buf_.resize(kReadAhead);
+      buf_.shrink_to_fit();
+    }
+  }
   *op = static_cast<Op>(h.op);
   return true;
 }
