@@ -130,7 +130,7 @@ TEST_F(DeviceHostTest, AMalformedRequestEndsOnlyItsOwnConnection) {
   }
 }
 
-TEST_F(DeviceHostTest, AnOpenIsOnlyItsOwnProcesss) {
+TEST_F(DeviceHostTest, AnOpenServesOnlyTheProcessThatMadeIt) {
   ce::UniqueHandle h(ce::CreateFile(u"TST1:", 0, 0, ce::OPEN_EXISTING, 0));
   ASSERT_TRUE(h);
   // Guessing ids gets another connection nowhere unless it is this process's.
