@@ -1,5 +1,5 @@
 #include "ce/clock.h"
-#include "ce/key_event.h"
+#include "ce/keyboard.h"
 #include "qms_driver.h"
 
 namespace qmsdrv {

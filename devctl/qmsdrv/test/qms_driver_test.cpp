@@ -6,8 +6,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "ce/key_event.h"
+#include "ce/keyboard.h"
+#include "ce/message.h"
 #include "ce/registry.h"
+#include "ce/window.h"
 #include "ce/last_error.h"
 #include "in_process_terminal.h"
 #include "qms_client.h"
@@ -188,18 +190,17 @@ TEST_F(QmsDriverTest, UnknownCodesAnswerTrueAndShortBuffersAreRefused) {
 }
 
 TEST_F(QmsDriverTest, KeepAlivePostsSilentKeysEvery30sWhileInhibited) {
-  struct Seen {
-    std::mutex lock;
-    std::vector<ce::DWORD> flags;
-  };
-  auto seen = std::make_shared<Seen>();
-  ce::SetKeyEventSink([seen](ce::BYTE vk, ce::BYTE scan, ce::DWORD flags, ce::DWORD) {
-    std::lock_guard g(seen->lock);
-    if (vk == 0 && scan == 0) seen->flags.push_back(flags);
-  });
-  auto count = [&] {
-    std::lock_guard g(seen->lock);
-    return seen->flags.size();
+  // The silent presses of key 0 reach this window as its hot key (down, and up
+  // with MOD_KEYUP).
+  ce::HWND window = ce::CreateWindowEx(0, u"STATIC", u"Keys", ce::WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                       nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(ce::RegisterHotKey(window, 1, ce::MOD_KEYUP, 0));
+  std::vector<ce::LPARAM> seen;
+  auto take = [&] {
+    ce::MSG m;
+    while (ce::PeekMessage(&m, window, ce::WM_HOTKEY, ce::WM_HOTKEY, ce::PM_REMOVE)) seen.push_back(m.lParam);
+    return seen.size();
   };
   // The thread pauses on the terminal's clock; wait until it does.
   auto settle = [&] {
@@ -208,18 +209,15 @@ TEST_F(QmsDriverTest, KeepAlivePostsSilentKeysEvery30sWhileInhibited) {
   settle();
   term.Clock().Advance(30000);
   settle();
-  EXPECT_EQ(count(), 0u) << "no key events while automatic power-off is allowed";
+  EXPECT_EQ(take(), 0u) << "no key events while automatic power-off is allowed";
 
   EXPECT_EQ(QMSAPODisable(), 1);
   EXPECT_EQ(QMSAPODisable(), 1);
   EXPECT_EQ(QMSAPOGet(), 1);
   term.Clock().Advance(30000);
-  for (int i = 0; i < 5000 && count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && take() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   settle();
-  {
-    std::lock_guard g(seen->lock);
-    EXPECT_EQ(seen->flags, (std::vector<ce::DWORD>{ce::KEYEVENTF_SILENT, ce::KEYEVENTF_SILENT | ce::KEYEVENTF_KEYUP}));
-  }
+  EXPECT_EQ(seen, (std::vector<ce::LPARAM>{ce::MAKELPARAM(0, 0), ce::MAKELPARAM(ce::MOD_KEYUP, 0)}));
   EXPECT_EQ(QMSAPOEnable(), 1);
   EXPECT_EQ(QMSAPOGet(), 1) << "still one level deep";
   EXPECT_EQ(QMSAPOEnable(), 1);
@@ -227,8 +225,8 @@ TEST_F(QmsDriverTest, KeepAlivePostsSilentKeysEvery30sWhileInhibited) {
   EXPECT_EQ(QMSAPOGet(), 0) << "never below 0";
   term.Clock().Advance(30000);
   settle();
-  EXPECT_EQ(count(), 2u);
-  ce::SetKeyEventSink(nullptr);
+  EXPECT_EQ(take(), 2u);
+  ce::DestroyWindow(window);
 }
 
 // jq6xxapi refuses to attach without LED1:, so QmsDrv does not start; the
