@@ -325,6 +325,15 @@ BOOL ShowWindow(HWND hwnd, int command) {
   if (!w) return 0;
   bool was_visible;
   bool show = command != SW_HIDE && command != SW_MINIMIZE;
+  bool activate = false;
+  if (show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) {
+    Guard g(Lock());
+    activate = !w->parent && !(w->style & WS_DISABLED);
+  }
+  // A top-level window shown with activation takes the foreground before the
+  // other processes see it shown: keys pressed once it is on the screen reach
+  // it, not the window that was in front before.
+  if (activate) SetSharedForeground(w->hwnd);
   {
     Guard g(Lock());
     was_visible = (w->style & WS_VISIBLE) != 0;
@@ -339,23 +348,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (!was_visible) MarkTree(w);
     if (!w->parent) {
       RaiseTopLevel(w->hwnd);
-      if (command != SW_SHOWNA && command != SW_SHOWNOACTIVATE) {
-        bool enabled;
-        {
-          Guard g(Lock());
-          enabled = !(w->style & WS_DISABLED);
-        }
-        if (enabled) {
-          SetSharedForeground(w->hwnd);
-          RunOnThread(
-              w->queue,
-              [h = w->hwnd]() -> LRESULT {
-                ActivateLocal(h, WA_ACTIVE);
-                return 0;
-              },
-              w->queue == ThisQueue());
-        }
-      }
+      if (activate)
+        RunOnThread(
+            w->queue,
+            [h = w->hwnd]() -> LRESULT {
+              ActivateLocal(h, WA_ACTIVE);
+              return 0;
+            },
+            w->queue == ThisQueue());
     } else {
       InvalidateParentArea(*w);
     }
