@@ -214,6 +214,8 @@ Result Click(HWND window, int control_id) {
 }
 
 Result Type(std::u16string_view text) {
+  // Asked before the keys go, not after: the keys may well close the window.
+  if (!SharedForeground()) return {false, "no window is in the foreground"};
   for (char16_t c : text) {
     BYTE vk;
     bool shift;
@@ -231,7 +233,6 @@ Result Type(std::u16string_view text) {
     else if (!RemoteChar(fg, c))
       return {false, "the foreground window's program does not answer"};
   }
-  if (!SharedForeground()) return {false, "no window is in the foreground"};
   return {};
 }
 
