@@ -98,6 +98,10 @@ void NoteKeyState(ThreadQueue& q, const MSG& m) {
 
 bool Fetch(MSG* out, HWND filter, UINT first, UINT last, UINT remove, bool wait) {
   auto q = ThisQueue();
+  {
+    std::lock_guard lk(q->m);
+    q->input_in_hand = false;
+  }
   for (;;) {
     ServiceSentMessages(q);
     std::unique_lock g(Lock());
@@ -123,6 +127,7 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, UINT remove, bool wait)
       *out = m;
       if (remove & PM_REMOVE) {
         q->input.erase(it);
+        q->input_in_hand = true;
         NoteKeyState(*q, m);
         q->last_time = m.time;
         q->last_pos = m.pt;

@@ -12,7 +12,8 @@ bool DescribeLocal(HWND window, operate::WindowInfo* info);
 bool RenderLocal(HWND window, operate::Image* image);
 // Taps a control; with `wait`, returns once the program has taken the tap in.
 operate::Result ClickLocal(HWND window, std::u16string_view control, bool wait);
-// True while input for `window` waits in its thread's queue.
+// True while input for `window`'s thread waits in its queue or is still being
+// handled (the thread has not come back to its queue since it took it).
 bool InputPending(HWND window);
 
 }  // namespace ce::win

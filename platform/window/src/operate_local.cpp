@@ -189,7 +189,7 @@ bool InputPending(HWND window) {
   if (!w) return false;
   auto q = w->queue;
   std::lock_guard lk(q->m);
-  return q->alive && !q->input.empty();
+  return q->alive && (!q->input.empty() || q->input_in_hand);
 }
 
 operate::Result ClickLocal(HWND window, std::u16string_view spec, bool wait) {

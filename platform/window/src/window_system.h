@@ -163,6 +163,9 @@ struct ThreadQueue {
   bool alive = true;
   DWORD last_time = 0;
   POINT last_pos{};
+  // An input message was taken from the queue and the thread has not looked
+  // at its queue again since: it is still handling it.
+  bool input_in_hand = false;
 
   // Under Lock().
   HWND focus = nullptr;
