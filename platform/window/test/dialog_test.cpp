@@ -169,6 +169,7 @@ TEST(Dialogs, TabMovesTheFocusAlongTheTabStops) {
       [](HWND d) {
         auto focused = [d] {
           auto info = operate::DescribeWindow(d);
+          if (!info) return 0;
           for (auto& c : info->controls)
             if (c.focused) return c.id;
           return 0;
