@@ -295,6 +295,12 @@ BOOL SerialPort::ClearError(DWORD* errors, COMSTAT* stat) {
   if (stat) {
     int in = 0;
     int out = 0;
+    // The pseudo-terminal hands bytes written at its other side on to the
+    // input queue in the background; a look with poll, which waits for that
+    // hand-over, lets bytes that have come reach the queue before they are
+    // counted.
+    pollfd p{fd_, POLLIN, 0};
+    ::poll(&p, 1, 0);
     ::ioctl(fd_, FIONREAD, &in);
     ::ioctl(fd_, TIOCOUTQ, &out);
     const DWORD status = CurrentModemStatus();
