@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "ce/terminal.h"
@@ -76,7 +77,10 @@ struct SerialLink::State {
   int wake[2] = {-1, -1};
   std::thread relay;
   std::atomic<bool> stopping{false};
-  std::atomic<std::uint64_t> carried[2] = {0, 0};
+  // Held while bytes are written towards a port and counted, so that the
+  // count includes every byte a port can already read.
+  mutable std::mutex carry_lock;
+  std::uint64_t carried[2] = {0, 0};
   std::atomic<std::uint64_t> dropped{0};
   bool stopped = false;
 
@@ -161,6 +165,7 @@ void SerialLink::State::Run() {
       const std::size_t n = std::min<std::size_t>(d.pending.size(), static_cast<std::size_t>(d.credit));
       if (n == 0) continue;
       std::copy_n(d.pending.begin(), n, chunk);
+      std::lock_guard carrying(carry_lock);
       const ssize_t w = ::write(ptys[to].master, chunk, n);
       if (w > 0) {
         d.pending.erase(d.pending.begin(), d.pending.begin() + w);
@@ -258,8 +263,14 @@ void SerialLink::Stop() {
   if (!s.lines_file.empty()) std::filesystem::remove(s.lines_file, ec);
 }
 
-std::uint64_t SerialLink::BytesAtoB() const { return state_->carried[0]; }
-std::uint64_t SerialLink::BytesBtoA() const { return state_->carried[1]; }
+std::uint64_t SerialLink::BytesAtoB() const {
+  std::lock_guard g(state_->carry_lock);
+  return state_->carried[0];
+}
+std::uint64_t SerialLink::BytesBtoA() const {
+  std::lock_guard g(state_->carry_lock);
+  return state_->carried[1];
+}
 std::uint64_t SerialLink::BytesDropped() const { return state_->dropped; }
 
 }  // namespace ce
