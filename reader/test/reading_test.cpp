@@ -105,8 +105,10 @@ TEST_F(ReaderReading, GoodAndFailedReadsShowOnTheTerminalsLedAndBuzzer) {
   ASSERT_EQ(Read().result, KX_SUCCESS);
   const std::string good_led = Requests(u"LED1:");
   const std::string good_sound = Requests(u"BUZ1:");
-  EXPECT_FALSE(good_led.empty());
-  EXPECT_FALSE(good_sound.empty());
+  // The good-read pattern is prepared, then shown; the scan-end sound plays.
+  const std::string prepared = "prepare 3 count 1 on 1 off 3\n";
+  EXPECT_EQ(good_led, prepared + "update 1\n");
+  EXPECT_TRUE(Contains(good_sound, "play OemScanend")) << good_sound;
   EXPECT_TRUE(Contains(Termsim({"devices", dir}), "last sound OemScanend")) << Termsim({"devices", dir});
 
   // Nothing in view: the time limit passes, a failure shows, no sound.
@@ -115,7 +117,7 @@ TEST_F(ReaderReading, GoodAndFailedReadsShowOnTheTerminalsLedAndBuzzer) {
   ClearRequests(u"BUZ1:");
   ASSERT_EQ(Read(200).result, KX_NO_DECODE);
   const std::string failed_led = Requests(u"LED1:");
-  EXPECT_NE(failed_led, good_led);
+  EXPECT_EQ(failed_led, prepared + "update 2\n");
   EXPECT_TRUE(Requests(u"BUZ1:").empty());
 
   // The operator lets go of the trigger: 20, and neither a failure nor a sound.
@@ -124,7 +126,7 @@ TEST_F(ReaderReading, GoodAndFailedReadsShowOnTheTerminalsLedAndBuzzer) {
   ASSERT_EQ(Read(5000, StopReading).result, KX_STOPPED);
   EXPECT_GE(g_keep_going_calls, 1);
   const std::string stopped_led = Requests(u"LED1:");
-  EXPECT_NE(stopped_led, failed_led);
+  EXPECT_EQ(stopped_led, prepared);
   EXPECT_TRUE(Requests(u"BUZ1:").empty());
 
   // A keep-going function that goes on does not change a failure.
