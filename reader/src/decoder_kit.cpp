@@ -26,12 +26,20 @@ bool BindOrdinal(ce::HMODULE module, std::uint32_t ordinal, Fn& fn) {
   return true;
 }
 
+// A table whose every operation answers 11.
+KitCalls MissingKitCalls() {
+  KitCalls calls{};
+#define KX_KIT_MISSING(member, ordinal, type) SetMissing(calls.member);
+  KX_DECODER_KIT_OPERATIONS(KX_KIT_MISSING)
+#undef KX_KIT_MISSING
+  return calls;
+}
+
 struct Binding {
   std::mutex lock;
   ce::HMODULE module = nullptr;
   bool tried = false;  // a failed binding is not tried again on every call
   KitCalls calls = MissingKitCalls();
-  const KitCalls* test_calls = nullptr;
 };
 
 Binding& TheBinding() {
@@ -60,14 +68,6 @@ bool BindLocked(Binding& b) {
 
 }  // namespace
 
-KitCalls MissingKitCalls() {
-  KitCalls calls{};
-#define KX_KIT_MISSING(member, ordinal, type) SetMissing(calls.member);
-  KX_DECODER_KIT_OPERATIONS(KX_KIT_MISSING)
-#undef KX_KIT_MISSING
-  return calls;
-}
-
 bool BindDecoderKit() {
   Binding& b = TheBinding();
   std::lock_guard g(b.lock);
@@ -86,15 +86,8 @@ void ReleaseDecoderKit() {
 const KitCalls& Kit() {
   Binding& b = TheBinding();
   std::lock_guard g(b.lock);
-  if (b.test_calls) return *b.test_calls;
   if (!b.module && !b.tried) BindLocked(b);
   return b.calls;
-}
-
-void UseDecoderKitForTest(const KitCalls* calls) {
-  Binding& b = TheBinding();
-  std::lock_guard g(b.lock);
-  b.test_calls = calls;
 }
 
 }  // namespace kx

@@ -147,10 +147,4 @@ void ReleaseDecoderKit();
 // The bound operations (bound on first use; a missing kit answers 11).
 const KitCalls& Kit();
 
-// A table whose every operation answers 11: a test kit starts from it and
-// replaces what it serves.
-KitCalls MissingKitCalls();
-// Replaces the kit for tests; null goes back to the real one.
-void UseDecoderKitForTest(const KitCalls* calls);
-
 }  // namespace kx
