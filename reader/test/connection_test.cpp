@@ -81,6 +81,17 @@ TEST_F(ReaderConnection, AFailedConnectCanBeTriedAgainHereAndElsewhere) {
   EXPECT_TRUE(Connected());
 }
 
+TEST_F(ReaderConnection, AMarkerThatCannotBeMadeIsAnErrorNotAConnection) {
+  // Something else of the terminal holds the marker's name.
+  ce::UniqueHandle squatter(ce::CreateEvent(1, 0, u"KXDecodeceMutex"));
+  ASSERT_TRUE(squatter);
+  EXPECT_EQ(KXConnect(), KX_NO_MEMORY);
+  EXPECT_EQ(Read(0).result, KX_NOT_CONNECTED);
+  squatter.reset();
+  ASSERT_EQ(KXConnect(), KX_SUCCESS);
+  EXPECT_TRUE(Connected());
+}
+
 TEST_F(ReaderConnection, TheIntensityBlockGetsBothIntensitiesAtConnect) {
   ce::UniqueHandle mapping(ce::CreateFileMapping(INTENSITY_SHARE_BYTES, INTENSITY_SHARE_NAME));
   ASSERT_TRUE(mapping);
