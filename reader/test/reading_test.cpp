@@ -231,6 +231,24 @@ TEST_F(ReaderReading, MultiCodeReadingJoinsSeveralCodesOfOneFrame) {
   EXPECT_EQ(Read(100).result, KX_NOT_CONNECTED);
 }
 
+TEST_F(ReaderReading, MultiCodeReadingStopsBeforeTheJoinedTextWouldOverflow) {
+  ASSERT_EQ(KXSetDecodeMode(2, 2, u';'), KX_SUCCESS);
+  // Two codes of 2040 characters join into 4081, which a message holds.
+  Show({Drawn("QRCode", std::string(2040, '3')), Drawn("QRCode", std::string(2040, '4'))});
+  const Reading fits = Read(1500);
+  EXPECT_EQ(fits.result, KX_SUCCESS);
+  EXPECT_EQ(fits.length, 4081);
+  // Two of 2050: with the separator the second would make the joined text
+  // 4101 characters, more than a message holds. Only the first is handed over.
+  const std::string one(2050, '1'), two(2050, '2');
+  Show({Drawn("QRCode", one), Drawn("QRCode", two)});
+  const Reading r = Read(1500);
+  EXPECT_EQ(r.result, KX_NO_DECODE);
+  ASSERT_EQ(r.message.size(), 2050u);
+  EXPECT_TRUE(r.message == U16(one) || r.message == U16(two));
+  EXPECT_EQ(r.length, 2050);
+}
+
 TEST_F(ReaderReading, APictureThatTakesTheDecoderDownIsOnlyAFrameWithoutACode) {
   if (!HaveSamples()) GTEST_SKIP() << "no samples";
   ShowSample("rss14-1/9.png");
