@@ -1,0 +1,10 @@
+#include "reader_state.h"
+
+namespace kx {
+
+ReaderState& State() {
+  static ReaderState state;
+  return state;
+}
+
+}  // namespace kx
