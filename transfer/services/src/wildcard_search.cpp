@@ -75,7 +75,7 @@ int WildcardSearch::NextMatch(bool first, SearchMatch* match) {
     descend_ = true;
     error_ = 0;
     done_ = !valid_;
-    if (valid_ && !UsableFolder(folder_)) return Fail(ce::ERROR_INVALID_NAME);
+    if (valid_ && (!UsableFolder(folder_) || pattern_ == "." || pattern_ == "..")) return Fail(ce::ERROR_INVALID_NAME);
   }
   if (done_) return error_ != 0 ? kMatchFailed : kMatchNone;
   for (;;) {
