@@ -59,7 +59,7 @@ bool HostPeer::SendFileData(std::uint8_t kind, const Bytes& content, int* frame_
   std::size_t offset = 0;
   std::uint8_t sequence = 0;
   do {
-    const std::size_t n = std::min(kirp::kFileBytesPerFrame, content.size() - offset);
+    const std::size_t n = std::min(faults.piece, content.size() - offset);
     const bool last = offset + n == content.size();
     Bytes record(n + 2);
     record.front() = sequence++;
@@ -67,14 +67,16 @@ bool HostPeer::SendFileData(std::uint8_t kind, const Bytes& content, int* frame_
     record.back() = last ? kirp::kMarkerLast : kirp::kMarkerMore;
     offset += n;
     if ((*frame_number)++ == faults.frame) {
-      *stop = true;
+      *stop = faults.Spoils();
       if (faults.close_instead) {
         Close();
         return true;
       }
       if (faults.end_instead) return Send(1, kirp::kKindEndIndication, 0, {0x00, kirp::EsKeyStop});
       if (faults.sequence) record.front() = *faults.sequence;
-      return Send(1, kind, kirp::kSubFileData, record, faults.faults);
+      if (!Send(1, kind, kirp::kSubFileData, record, faults.faults)) return false;
+      if (*stop) return true;
+      continue;
     }
     if (!Send(1, kind, kirp::kSubFileData, record)) return false;
   } while (offset < content.size());

@@ -81,6 +81,24 @@ class TransferFixture : public ::testing::Test {
     host_.Close();
     return Finish();
   }
+  // One command of the host in a session of its own: 0 when the terminal
+  // answered it, else the status of the terminal's EndIndication.
+  template <class Command>
+  std::uint16_t ServeOne(Command command) {
+    OpenSession();
+    const vanto::Reply reply = command();
+    std::uint16_t status = 0xFFFF;
+    if (reply.Answered()) {
+      status = 0;
+      EndSession();
+    } else {
+      EXPECT_TRUE(reply.end_status) << host_.Error();
+      status = reply.end_status.value_or(0xFFFF);
+      Refused();
+    }
+    run_ = {};
+    return status;
+  }
 
   ScratchTerminal terminal_;
   vanto::HostPeer host_;

@@ -49,13 +49,19 @@ struct HostFile {
   bool folder = false;
 };
 
-// Spoils one of the file-data frames that SendFiles or an append sends.
+// How the file-data frames of SendFiles or an append go out, and one of
+// them spoiled. After a frame that is spoiled (anything but stray bytes and
+// pieces) the host sends nothing more.
 struct DataFaults {
+  std::size_t piece = 3062;     // file bytes per frame (a host may send up to 64998)
   int frame = -1;               // which frame of the transfer (0-based, over all files); -1 none
-  Faults faults;                // how it is spoiled
+  Faults faults;                // how it goes out
   std::optional<std::uint8_t> sequence;  // the sequence number it carries instead
-  bool end_instead = false;     // an EndIndication (key stop) goes out in its place and the host stops
+  bool end_instead = false;     // an EndIndication (key stop) goes out in its place
   bool close_instead = false;   // the host drops the link in its place
+  bool Spoils() const {
+    return faults.bad_check || faults.length || faults.cut_after != 0 || sequence || end_instead || close_instead;
+  }
 };
 
 // What a command brought back: the answer, or the terminal's EndIndication.
