@@ -42,7 +42,7 @@ std::string Text(const Bytes& data, std::size_t from = 0) {
 
 }  // namespace
 
-bool HostPeer::ServeOne(const Frame& request) {
+bool HostPeer::ServeOne(const Frame& request, std::optional<std::uint16_t>* end) {
   using namespace kirp;
   if (request.lead != kLeadRequest) {
     error_ = "the terminal sent an answer where a request was due: " + request.Name();
@@ -69,7 +69,7 @@ bool HostPeer::ServeOne(const Frame& request) {
       }
       served.push_back("R " + Text(request.data));
       if (matches.empty()) return End(kStatusNoFileMatched);
-      return SendFiles(matches);
+      return SendFiles(matches, 0, {}, end) || end->has_value();
     }
     case kKindAppend: {
       const auto record = UnpackFileInfo(request.data);
@@ -149,7 +149,9 @@ std::optional<std::uint16_t> HostPeer::Serve(std::chrono::milliseconds wait) {
     if (request->lead == kirp::kLeadRequest && request->kind == kirp::kKindEndIndication) {
       return request->data.size() >= 2 ? static_cast<std::uint16_t>((request->data[1] << 8) | request->data[0]) : 0;
     }
-    if (!ServeOne(*request)) return std::nullopt;
+    std::optional<std::uint16_t> end;
+    if (!ServeOne(*request, &end)) return std::nullopt;
+    if (end) return end;
   }
 }
 

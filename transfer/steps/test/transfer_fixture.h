@@ -44,12 +44,14 @@ class TransferFixture : public ::testing::Test {
 
   // The transfer thread, on a thread of its own, for the command line `line`.
   void Start(std::string_view line) {
+    Fresh();
     ASSERT_GT(ParseCommandLine(table_, line), 0) << line;
     Launch();
   }
   // As Start, with the link under the steps TCP to the host whatever link the
   // line chose: the host plays a terminal on that link.
   void StartOverHost(std::string_view line) {
+    Fresh();
     ASSERT_GT(ParseCommandLine(table_, line), 0) << line;
     table_.link.transport = std::make_unique<LanTransport>(LanHost{"127.0.0.1", host_.Port()});
     Launch();
@@ -110,6 +112,11 @@ class TransferFixture : public ::testing::Test {
   std::future<TransferOutcome> run_;
 
  private:
+  // Each run starts as a program does: the job table and the log as they are at its start.
+  void Fresh() {
+    table_ = JobTable{};
+    log_ = StatusLog{};
+  }
   void Launch() {
     const TransferThreadSetup setup{&table_, &log_, flags_, &dialog_};
     run_ = std::async(std::launch::async, [setup] { return RunTransfer(setup); });

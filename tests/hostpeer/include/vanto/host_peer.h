@@ -152,7 +152,8 @@ class HostPeer {
   bool SendFileData(std::uint8_t kind, const Bytes& content, int* frame_number, const DataFaults& faults, bool* stop);
   std::optional<Bytes> ReceiveFileData(std::uint8_t kind);
   Reply ReplyTo(std::uint8_t kind);
-  bool ServeOne(const Frame& request);
+  // Serves one request; `end` gets the terminal's status when it ends the session in the middle.
+  bool ServeOne(const Frame& request, std::optional<std::uint16_t>* end);
 
   ce::test::HostTcpListener listener_;
   ce::test::HostTcpConnection link_;
