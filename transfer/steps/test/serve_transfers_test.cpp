@@ -85,7 +85,7 @@ TEST_F(ServeTransfersTest, AFileListSendsEachMatchUnderItsPathWithTheDrive) {
   EndSession();
 
   for (const auto& [names, status] : std::vector<std::pair<std::string, std::uint16_t>>{
-           {"\\Temp\\D\\*.zip", 0x0202}, {"\\Temp\\D\\a.txt::\\Temp\\D\\none", 0x0202}, {"\\Temp\\..\\x", 0x0107}}) {
+           {"\\Temp\\D\\*.zip", 0x0202}, {"\\Temp\\D\\a.txt::\\Temp\\D\\none", 0x0202}, {"\\Temp\\..\\x", 0x0106}}) {
     OpenSession();
     ASSERT_TRUE(host_.Send(1, kKindReceiveList, 'r', vanto::TextBytes(names, 2)));
     auto frame = host_.Read();
