@@ -145,21 +145,37 @@ TEST_P(TerminalPairTest, TheBackupToolsCopyWithTheClockAndAListFile) {
   const Made note{"\\My Documents\\note 1.txt", "a note with a blank in its name", {7, 7, 2005, 8, 9, 10},
                   ce::FILE_ATTRIBUTE_ARCHIVE};
   const Made settings{"\\Windows\\settings.dat", Pattern(5000), {8, 8, 2005, 10, 11, 12}, ce::FILE_ATTRIBUTE_ARCHIVE};
+  const Made monitor{"\\Windows\\Hotwatcher.exe", "the key monitor, new", {9, 9, 2005, 0, 0, 0},
+                     ce::FILE_ATTRIBUTE_ARCHIVE};
+  const std::string aside = "\\Windows\\Hotwatcher.#$%";
   Make(note);
   Make(settings);
+  Make(monitor);
   // As the backup tool writes it: "/SO", the path and the same path, quoted when it holds a blank.
   ASSERT_TRUE(kirp::WriteTestFile("\\Temp\\MIRREL.LST",
                                   "/SO \"\\My Documents\\note 1.txt\" \"\\My Documents\\note 1.txt\"\r\n"
-                                  "/SO \\Windows\\settings.dat \\Windows\\settings.dat\r\n"));
+                                  "/SO \\Windows\\settings.dat \\Windows\\settings.dat\r\n"
+                                  "/SO \\Windows\\Hotwatcher.exe \\Windows\\Hotwatcher.exe\r\n"));
+
+  // The receiver has no key monitor: it answers the question for it with
+  // zeros, and nothing is moved aside there.
   receiver_.Use();
+  kirp::DeletePath(monitor.path);
   // A read-only older copy: the list's overwrite flag replaces it.
   Make({"\\Windows\\settings.dat", "old", {1, 1, 2000, 0, 0, 0}, ce::FILE_ATTRIBUTE_READONLY});
-
   Run({"/T", "/P", "\\Temp\\MIRREL.LST"});
-
   receiver_.Use();
   ExpectFile(note.path, note);
   ExpectFile(settings.path, settings);
+  ExpectFile(monitor.path, monitor);
+  EXPECT_EQ(kirp::TestFileAttributes(aside), ce::INVALID_FILE_ATTRIBUTES);
+
+  // Now the receiver's key monitor is another build: it goes aside first.
+  Make({monitor.path, "the key monitor, old", {1, 1, 2002, 0, 0, 0}, ce::FILE_ATTRIBUTE_ARCHIVE});
+  Run({"/T", "/P", "\\Temp\\MIRREL.LST"});
+  receiver_.Use();
+  ExpectFile(monitor.path, monitor);
+  EXPECT_EQ(kirp::ReadTestFile(aside), "the key monitor, old");
 }
 
 TEST_P(TerminalPairTest, TheInitiatorAppendsMovesAndDeletesOnItsPeer) {
