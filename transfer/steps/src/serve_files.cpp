@@ -157,7 +157,14 @@ int StepServeMove(TransferRun& run) {
   if (MakeFolders(new_name) != 0) return run.Fail(kStatusMoveFailed);
 
   // The file stays in a work copy beside it until it is in its new place.
-  const auto work_copy = MakeBackupCopy(old_name);
+  auto work_copy = MakeBackupCopy(old_name);
+  if (work_copy && EqualNoCase(*work_copy, new_name) == 0) {
+    // The copy took the very name that the file moves to: it keeps the next
+    // free name instead, so that it never goes in place of the moved file.
+    auto other = MakeBackupCopy(old_name);
+    DeleteWorkingCopy(*work_copy);
+    work_copy = std::move(other);
+  }
   if (!work_copy) return run.Fail(kStatusMoveFailed);
   std::optional<std::uint16_t> failure;
   if (EqualNoCase(old_name, new_name) != 0) {

@@ -103,6 +103,20 @@ TEST_F(ServeFilesTest, AMoveLeavesAUsersWbTmpAloneAndDeletesOnlyItsOwnWorkCopy) 
   EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"b.txt", "WB.TMP"}));
 }
 
+TEST_F(ServeFilesTest, AFileMovedToAWorkingCopysNameIsKept) {
+  // The move's own work copy would take the first free name of the folder:
+  // the name the file moves to.
+  File("\\Temp\\a.txt", "moving");
+  EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\a.txt", "\\Temp\\WB.TMP"); }), 0);
+  EXPECT_EQ(Content("\\Temp\\WB.TMP"), "moving");
+  EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"WB.TMP"}));
+  File("\\Temp\\b.txt", "moving too");
+  EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\b.txt", "\\Temp\\wb1.tmp"); }), 0);
+  EXPECT_EQ(Content("\\Temp\\wb1.tmp"), "moving too");
+  EXPECT_EQ(Content("\\Temp\\WB.TMP"), "moving");
+  EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"WB.TMP", "wb1.tmp"}));
+}
+
 TEST_F(ServeFilesTest, AMoveIntoAFolderNameMakesTheFolderAndKeepsTheFilesName) {
   File("\\Temp\\a.txt", "moving");
   EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\a.txt", "\\Temp\\New\\Deeper\\"); }), 0);
