@@ -156,15 +156,9 @@ int StepServeMove(TransferRun& run) {
   if (new_is_folder) new_name += old_parts.base_name + old_parts.extension;
   if (MakeFolders(new_name) != 0) return run.Fail(kStatusMoveFailed);
 
-  // The file stays in a work copy beside it until it is in its new place.
-  auto work_copy = MakeBackupCopy(old_name);
-  if (work_copy && EqualNoCase(*work_copy, new_name) == 0) {
-    // The copy took the very name that the file moves to: it keeps the next
-    // free name instead, so that it never goes in place of the moved file.
-    auto other = MakeBackupCopy(old_name);
-    DeleteWorkingCopy(*work_copy);
-    work_copy = std::move(other);
-  }
+  // The file stays in a work copy beside it until it is in its new place;
+  // the copy never takes the new name, or it would go in the moved file's place.
+  const auto work_copy = MakeBackupCopy(old_name, new_name);
   if (!work_copy) return run.Fail(kStatusMoveFailed);
   std::optional<std::uint16_t> failure;
   if (EqualNoCase(old_name, new_name) != 0) {

@@ -112,6 +112,18 @@ TEST_F(ServeTransfersTest, TheHostAppendsToAFileHereOrMakesIt) {
   EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"log.txt", "new.txt"})) << "no working copies";
 }
 
+TEST_F(ServeTransfersTest, FilesNamedLikeWorkingCopiesComeInLikeAnyOther) {
+  File("\\Temp\\WB.TMP", "the user's older WB.TMP");
+  OpenSession();
+  ASSERT_TRUE(host_.SendFiles({HostFile{"\\Temp\\WB.TMP", AsBytes("a new WB.TMP")}}, 1)) << host_.Error();
+  EXPECT_TRUE(host_.Append("\\Temp\\WB.ADD", AsBytes("appended")).Answered()) << host_.Error();
+  EXPECT_TRUE(host_.Append("\\Temp\\WB.ADD", AsBytes(" twice")).Answered()) << host_.Error();
+  EXPECT_EQ(EndSession().exit_code, 0);
+  EXPECT_EQ(Content("\\Temp\\WB.TMP"), "a new WB.TMP");
+  EXPECT_EQ(Content("\\Temp\\WB.ADD"), "appended twice");
+  EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"WB.ADD", "WB.TMP"})) << "no working copies";
+}
+
 TEST_F(ServeTransfersTest, ATransferCutOffHalfWayLeavesTheOriginalInPlace) {
   // Two files: new.bin (not there before, frames 0 to 9) and orig.bin over
   // an original (frames 10 to 19).
