@@ -14,7 +14,7 @@
 #include "kirp/kirp_settings.h"
 #include "kirp/lan_transport.h"
 #include "kirp/serial_transport.h"
-#include "stored_settings.h"
+#include "kirp/stored_settings.h"
 
 namespace kirp {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ce/registry.h"
-#include "stored_settings.h"
+#include "kirp/stored_settings.h"
 #include "ce/testing/temp_terminal.h"
 
 namespace kirp {

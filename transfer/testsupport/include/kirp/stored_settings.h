@@ -1,5 +1,5 @@
 // Storing the program's settings in the current terminal's registry, as an
-// operator setting a terminal up would.
+// operator setting a terminal up would (tests of the modules that read them).
 #pragma once
 #include <gtest/gtest.h>
 
