@@ -176,6 +176,15 @@ void InterruptDisable(DWORD sysintr) {
   board::WakeDispatcher(b);
 }
 
+bool InterruptInService(DWORD sysintr) {
+  auto& c = board::TheController();
+  std::lock_guard g(c.lock);
+  for (const auto& x : c.bindings) {
+    if (x.sysintr == sysintr) return x.in_service;
+  }
+  return false;
+}
+
 void INTERRUPTS_OFF() { board::TheController().cpu_interrupts_on = false; }
 
 void INTERRUPTS_ON() {

@@ -18,6 +18,10 @@ void InterruptDone(DWORD sysintr);
 // Disables the interrupt and unbinds its event.
 void InterruptDisable(DWORD sysintr);
 
+// Whether `sysintr` has been signalled and its driver is not done with it yet
+// (for tests that wait until an interrupt has been handled).
+bool InterruptInService(DWORD sysintr);
+
 // The processor's normal and fast interrupts, for the calling process: while
 // they are off no interrupt event is signalled.
 void INTERRUPTS_OFF();
