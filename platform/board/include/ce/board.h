@@ -217,6 +217,12 @@ bool SourceWakes(Board& board, WakeSource source);
 enum class WakeResult { kRequested, kNotOff, kNotEnabled };
 WakeResult RequestWake(Board& board, WakeSource source);
 
+// The board at a start of the terminal (its device host starting, or a soft
+// reset when `soft`, which is counted): on, nothing latched or enabled in the
+// power controller, normal speed, the display upright, every card in service,
+// the flash in read mode. What the controller and the flash keep stays.
+void StartBoard(Board& board, bool soft);
+
 // Lines telling what the board shows: power, processor speed, display,
 // charger and battery, card slots (for `termsim status`).
 std::vector<std::string> Describe(Board& board);
