@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
+#include <set>
 
 #include "ce/eeprom.h"
 #include "ce/kernel_io_control.h"
@@ -16,12 +18,26 @@ using qvr_test::Eventually;
 using qvr_test::QvrHarness;
 using namespace ce::board;
 
-int ThreadCount() {
-  int n = 0;
+// The ids of the process's threads.
+std::set<std::string> Threads() {
+  std::set<std::string> ids;
   DIR* d = ::opendir("/proc/self/task");
-  while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] != '.') ids.insert(e->d_name);
+  }
   ::closedir(d);
-  return n;
+  return ids;
+}
+
+// Whether every thread of `running` that was not in `before` has ended.
+bool StartedThreadsEnded(const std::set<std::string>& before, const std::set<std::string>& running) {
+  return Eventually([&] {
+    const auto now = Threads();
+    for (const auto& t : running) {
+      if (!before.count(t) && now.count(t)) return false;
+    }
+    return true;
+  });
 }
 
 void WriteEeprom(QvrHarness& h, ce::WORD limit) {
@@ -323,11 +339,13 @@ TEST(QvrStartup, DeinitStopsEveryThreadAndInitWorksAgain) {
   QvrHarness h;
   ASSERT_TRUE(h.Load());
   h.Stop();
-  const int baseline = ThreadCount();
+  auto before = Threads();
   ASSERT_TRUE(h.Start());
-  EXPECT_GT(ThreadCount(), baseline);
+  const auto running = Threads();
+  EXPECT_GE(std::count_if(running.begin(), running.end(), [&](const auto& t) { return !before.count(t); }), 3)
+      << "the interrupt thread and the two watches";
   h.Stop();
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() == baseline; })) << "the interrupt thread and both watches ended";
+  EXPECT_TRUE(StartedThreadsEnded(before, running)) << "the interrupt thread and both watches ended";
   ce::UniqueHandle e(ce::CreateEvent(0, 0, u""));
   EXPECT_TRUE(ce::InterruptInitialize(29, e.get(), nullptr, 0)) << "the interrupt was given back";
   ce::InterruptDisable(29);
@@ -343,8 +361,9 @@ TEST(QvrStartup, DeinitStopsEveryThreadAndInitWorksAgain) {
   EXPECT_FALSE(h.Start());
   FailMapping(kPowerControllerBase, false);
   ASSERT_TRUE(ce::InterruptInitialize(29, e.get(), nullptr, 0));
+  before = Threads();
   EXPECT_FALSE(h.Start()) << "the interrupt thread cannot bind";
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() == baseline; }));
+  EXPECT_TRUE(StartedThreadsEnded(before, Threads())) << "the watches it had started ended";
   ce::InterruptDisable(29);
   EXPECT_TRUE(h.Start());
 }
