@@ -1,0 +1,213 @@
+// Windows across the terminal's processes: finding another program's window,
+// bringing it forward, posting and sending to it, hot keys, and operating a
+// dialog and a message box of another process.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "ce/keyboard.h"
+#include "ce/message.h"
+#include "ce/operate.h"
+#include "ce/power_broadcast.h"
+#include "ce/testing/temp_terminal.h"
+#include "ce/window.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace ce;
+
+// The probe program (test/probe), started in the current terminal, with its
+// output read line by line.
+class Probe {
+ public:
+  explicit Probe(const char* mode) {
+    auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ce_window_probe";
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string path = exe.string();
+    char* argv[] = {path.data(), const_cast<char*>(mode), nullptr};
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Probe() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  pid_t Pid() const { return pid_; }
+
+  // Waits up to 10 s for a line of output; false when it does not come.
+  bool Expect(const std::string& line) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      std::size_t nl;
+      while ((nl = buffer_.find('\n')) != std::string::npos) {
+        std::string got = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        if (got == line) return true;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buf[256];
+      ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n <= 0) return false;
+      buffer_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  std::string buffer_;
+};
+
+TEST(Processes, FindForegroundPostSendAndHotKeyAcrossProcesses) {
+  test::TempTerminal term;
+  Probe probe("target");
+  ASSERT_GT(probe.Pid(), 0);
+  ASSERT_TRUE(probe.Expect("ready"));
+
+  HWND hidden = FindWindow(u"ProbeTarget", u"Probe");
+  HWND shown = FindWindow(u"", u"Probe Visible");
+  ASSERT_NE(hidden, nullptr);
+  ASSERT_NE(shown, nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hidden, &pid);
+  EXPECT_EQ(pid, static_cast<DWORD>(probe.Pid()));
+  EXPECT_EQ(GetWindowText(hidden), u"Probe");
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  EXPECT_TRUE(IsWindowVisible(shown));
+  EXPECT_EQ(FindWindow(u"ProbeTarget", u"Other"), nullptr);
+
+  // A window of ours takes the foreground, then we hand it to the probe.
+  HWND mine = CreateWindowEx(0, u"STATIC", u"Mine", WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 50, 50, nullptr, nullptr,
+                             nullptr, nullptr);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(GetForegroundWindow(), mine);
+  EXPECT_TRUE(SetForegroundWindow(shown));
+  EXPECT_EQ(GetForegroundWindow(), shown);
+  EXPECT_TRUE(probe.Expect("activated Probe Visible"));
+
+  // The key mode notice of a tray program, posted from outside.
+  EXPECT_TRUE(PostMessage(hidden, 0x464, 5, 0));
+  EXPECT_TRUE(probe.Expect("keymode 5"));
+  EXPECT_EQ(SendMessage(hidden, WM_USER + 7, 20, 0), 42);
+
+  // The trigger key registered as the probe's hot key reaches it, whatever
+  // window is in front; a second registration of the same key is refused.
+  EXPECT_FALSE(RegisterHotKey(mine, 1, 0, VK_F24));
+  keybd_event(VK_F24, 0, 0, 0);
+  EXPECT_TRUE(GetAsyncKeyState(VK_F24) & 0x8000);
+  keybd_event(VK_F24, 0, KEYEVENTF_KEYUP, 0);
+  EXPECT_FALSE(GetAsyncKeyState(VK_F24) & 0x8000);
+  EXPECT_TRUE(probe.Expect("hotkey 1124 down"));
+
+  // The screen lists both programs' windows.
+  auto screen = operate::DescribeScreen();
+  bool saw_probe = false, saw_mine = false;
+  for (auto& w : screen) {
+    saw_probe |= w.title == u"Probe Visible" && w.process_id == static_cast<DWORD>(probe.Pid()) && w.foreground;
+    saw_mine |= w.title == u"Mine";
+  }
+  EXPECT_TRUE(saw_probe);
+  EXPECT_TRUE(saw_mine);
+
+  // Its notification icon, tapped; a resume reaches every top-level window.
+  auto tray = operate::DescribeTray();
+  ASSERT_EQ(tray.size(), 1u);
+  EXPECT_EQ(tray[0].tip, u"Probe");
+  EXPECT_TRUE(operate::TapTrayIcon(u"Probe"));
+  EXPECT_TRUE(probe.Expect("tray 1 513"));
+  EXPECT_FALSE(operate::TapTrayIcon(u"Nobody"));
+  EXPECT_EQ(BroadcastPowerEvent(PBT_APMRESUMESUSPEND), 3);  // the probe's two and ours
+  EXPECT_TRUE(probe.Expect("power 7"));
+
+  EXPECT_TRUE(PostMessage(hidden, WM_CLOSE, 0, 0));
+  EXPECT_EQ(probe.Wait(), 0);
+  EXPECT_TRUE(operate::DescribeTray().empty());
+  // Its windows left the list with it; its hot key is free again.
+  EXPECT_EQ(FindWindow(u"ProbeTarget", u""), nullptr);
+  EXPECT_FALSE(IsWindow(shown));
+  EXPECT_FALSE(PostMessage(hidden, 0x464, 1, 0));
+  EXPECT_TRUE(RegisterHotKey(mine, 1, 0, VK_F24));
+  UnregisterHotKey(mine, 1);
+  DestroyWindow(mine);
+}
+
+TEST(Processes, KilledProgramsWindowsDropOutOfTheList) {
+  test::TempTerminal term;
+  {
+    Probe probe("target");
+    ASSERT_TRUE(probe.Expect("ready"));
+    ASSERT_NE(FindWindow(u"ProbeTarget", u"Probe"), nullptr);
+  }  // killed without a chance to tidy up
+  EXPECT_EQ(FindWindow(u"ProbeTarget", u"Probe"), nullptr);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST(Processes, OperatorDrivesAnotherProcessesDialogAndMessageBox) {
+  test::TempTerminal term;
+  Probe probe("dialog");
+  ASSERT_TRUE(probe.Expect("ready"));
+  HWND dialog = operate::WaitForWindow(u"Dialog", u"Probe Dialog", 10000);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(operate::FindWindowByName(u"Probe Dialog"), dialog);
+  ASSERT_TRUE(operate::Click(dialog, 1001));
+  ASSERT_TRUE(operate::Type(u"/Y={COM1,9600,H}"));
+  // The limit of 8 characters holds for what is typed from outside too.
+  for (int i = 0; i < 2000; ++i) {
+    auto info = operate::DescribeWindow(dialog);
+    if (info && info->controls.size() > 1 && info->controls[1].text == u"/Y={COM1") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  auto info = operate::DescribeWindow(dialog);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->controls[1].text, u"/Y={COM1");
+  EXPECT_FALSE(operate::Click(dialog, 77));
+  ASSERT_TRUE(operate::Click(dialog, u"1"));
+  EXPECT_TRUE(probe.Expect("text /Y={COM1"));
+
+  HWND box = operate::WaitForMessageBox(10000);
+  ASSERT_NE(box, nullptr);
+  // The picture of the screen holds the box; its file decodes to the screen's size.
+  auto file = term.Root() / "screen.png";
+  std::string error;
+  ASSERT_TRUE(operate::SavePng(operate::CaptureScreen(), file, &error)) << error;
+  operate::Image back;
+  ASSERT_TRUE(operate::ReadPng(file, &back, &error)) << error;
+  EXPECT_EQ(back.width, 240);
+  EXPECT_EQ(back.height, 320);
+  EXPECT_NE(operate::FormatScreen(operate::DescribeScreen()).find("\"End Status\" class MessageBox"), std::string::npos);
+  auto answered = operate::Answer(u"OK");
+  ASSERT_TRUE(answered) << answered.error;
+  EXPECT_EQ(probe.Wait(), 1);  // IDOK
+}
+
+}  // namespace

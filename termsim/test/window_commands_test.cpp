@@ -1,0 +1,155 @@
+// The terminal tool's window commands against a real program running in a
+// terminal (the window system's probe program): screen, click, type, answer,
+// key.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ce/keyboard.h"
+#include "ce/operate.h"
+#include "ce/process.h"
+#include "ce/terminal.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class WindowCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orvik-termwin-XXXXXX").string();
+    work_ = ::mkdtemp(tmpl.data());
+    root_ = work_ / "term";
+    ASSERT_EQ(Termsim({"init", root_.string()}).status, 0);
+    ce::Terminal::SetCurrent(root_);
+  }
+  void TearDown() override {
+    if (probe_ > 0) {
+      ::kill(probe_, SIGKILL);
+      ::waitpid(probe_, nullptr, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(work_, ec);
+  }
+
+  // Runs the terminal tool; its output and errors go through files.
+  Outcome Termsim(std::vector<std::string> args) {
+    std::string tool = (ce::ProgramDir() / "termsim").string();
+    args.insert(args.begin(), tool);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string out = (work_ / "out").string(), err = (work_ / "err").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    Outcome o;
+    if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    o.out = Read(out);
+    o.err = Read(err);
+    return o;
+  }
+  static std::string Read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Starts the probe program in the terminal.
+  void StartProbe(const std::string& mode) {
+    auto probe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ce_window_probe";
+    probe_ = ce::SpawnInTerminal(root_, {probe.string(), mode});
+    ASSERT_GT(probe_, 0);
+  }
+
+  // Polls `termsim screen` until its listing holds `text`.
+  bool ScreenShows(const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+      if (Termsim({"screen", root_.string()}).out.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  std::filesystem::path work_, root_;
+  int probe_ = -1;
+};
+
+TEST_F(WindowCommands, OperatorFillsTheDialogAndAnswersTheBox) {
+  StartProbe("dialog");
+  ASSERT_TRUE(ScreenShows("\"Probe Dialog\" class Dialog"));
+  auto shot = work_ / "shot.png";
+  Outcome s = Termsim({"screen", root_.string(), shot.string()});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find("id 1001 EDIT \"\""), std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("id 1 BUTTON \"OK\" [default]"), std::string::npos) << s.out;
+  ce::operate::Image picture;
+  std::string error;
+  ASSERT_TRUE(ce::operate::ReadPng(shot, &picture, &error)) << error;
+  EXPECT_EQ(picture.width, 240);
+  EXPECT_EQ(picture.height, 320);
+
+  EXPECT_EQ(Termsim({"click", root_.string(), "Probe Dialog", "1001"}).status, 0);
+  EXPECT_EQ(Termsim({"type", root_.string(), "ab C"}).status, 0);
+  EXPECT_TRUE(ScreenShows("id 1001 EDIT \"ab C\""));
+
+  // Errors are told and change nothing.
+  Outcome bad = Termsim({"click", root_.string(), "No Such Window", "1"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("no window \"No Such Window\""), std::string::npos);
+  bad = Termsim({"click", root_.string(), "Probe Dialog", "999"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("no control 999"), std::string::npos);
+  bad = Termsim({"answer", root_.string(), "OK"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("no message box"), std::string::npos);
+  EXPECT_EQ(Termsim({"click", root_.string()}).status, 2);
+
+  // Enter presses the default button; the program then shows its box.
+  EXPECT_EQ(Termsim({"key", root_.string(), "ENTER"}).status, 0);
+  ASSERT_TRUE(ScreenShows("\"End Status\" class MessageBox"));
+  Outcome a = Termsim({"answer", root_.string(), "yes"});
+  EXPECT_EQ(a.status, 1);
+  EXPECT_NE(a.err.find("has no button yes (it has OK)"), std::string::npos) << a.err;
+  EXPECT_EQ(Termsim({"answer", root_.string(), "ok"}).status, 0);
+  auto code = ce::WaitFullExitCode(probe_);
+  probe_ = -1;
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 1u);  // the box's answer: IDOK
+  EXPECT_EQ(Termsim({"screen", root_.string()}).out, "");
+}
+
+TEST_F(WindowCommands, KeyCommandReachesTheHotKeyOfAProgram) {
+  StartProbe("target");
+  ASSERT_TRUE(ScreenShows("\"Probe Visible\""));
+  EXPECT_EQ(Termsim({"key", root_.string(), "F24", "down"}).status, 0);
+  EXPECT_TRUE(ce::GetAsyncKeyState(0x87) & 0x8000) << "the trigger stays held between commands";
+  EXPECT_EQ(Termsim({"key", root_.string(), "0x87", "up"}).status, 0);
+  EXPECT_FALSE(ce::GetAsyncKeyState(0x87) & 0x8000);
+  EXPECT_EQ(Termsim({"key", root_.string(), "NOKEY"}).status, 2);
+  EXPECT_EQ(Termsim({"click", root_.string(), "Probe", "close"}).status, 1) << "a hidden window cannot be tapped";
+}
+
+}  // namespace
