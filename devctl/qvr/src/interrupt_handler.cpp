@@ -1,7 +1,9 @@
 // The controller's interrupts: the power-offs it asks for, the I/O box, and
 // the power key held for its hold time.
 #include "ce/clock.h"
+#include "ce/message.h"
 #include "ce/power.h"
+#include "ce/window.h"
 #include "ce/sync.h"
 #include "config_word.h"
 #include "elapsed.h"
@@ -100,7 +102,7 @@ bool QvrDevice::PowerOffWithCause(ce::DWORD cause) {
 bool QvrDevice::PowerKeyRule(bool high_speed) {
   ce::DWORD disabled = 0;
   if (ReadDword(kQvrPowerOffKeyDisable, &disabled) && disabled != 0) {
-    if (!notice_posted_.exchange(true)) ce::PostPowerNotice(kPowerBroadcast, kPowerNoticeParam, 0);
+    if (!notice_posted_.exchange(true)) ce::PostMessage(ce::HWND_BROADCAST, kPowerBroadcast, kPowerNoticeParam, 0);
     if (high_speed) {
       // The speed lowered for a power-off that does not happen comes back.
       DeviceLock g(device_mutex_);

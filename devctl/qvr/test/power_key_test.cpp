@@ -5,6 +5,8 @@
 
 #include <future>
 
+#include "ce/message.h"
+#include "ce/window.h"
 #include "config_word.h"
 #include "qvr_harness.h"
 
@@ -22,6 +24,20 @@ class PowerKey : public ::testing::Test {
     ASSERT_TRUE(h.Load());
     idle.reset(ce::OpenEvent(u"_IdleProfiler_"));
     ASSERT_TRUE(idle);
+    // A program's top-level window, which gets the power notices.
+    static const bool registered = [] {
+      ce::WNDCLASS wc{};
+      wc.lpfnWndProc = ce::DefWindowProc;
+      wc.lpszClassName = u"PowerNoticeReader";
+      return ce::RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    window = ce::CreateWindow(u"PowerNoticeReader", u"", ce::WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (window) ce::DestroyWindow(window);
   }
 
   enum class After { kSlept, kDone, kOff };
@@ -49,7 +65,12 @@ class PowerKey : public ::testing::Test {
     return 0;
   }
   bool IdleSignalled() { return ce::WaitForSingleObject(idle.get(), 0) == ce::WAIT_OBJECT_0; }
-  ce::DWORD Notices() { return h.Board().Read([](BoardState& s) { return s.notices; }); }
+  // The power notices (0x218 with 4 and 0) that reached the window so far.
+  int Notices() {
+    ce::MSG m;
+    while (ce::PeekMessage(&m, window, 0x218, 0x218, ce::PM_REMOVE)) notices += m.wParam == 4 && m.lParam == 0;
+    return notices;
+  }
   // The key's interrupt is enabled once the key is seen let go after a start.
   void LetKeyArm() {
     h.Clock().Advance(1000);
@@ -63,6 +84,8 @@ class PowerKey : public ::testing::Test {
 
   QvrHarness h{100000};  // the controller's counter starts at 100
   ce::UniqueHandle idle;
+  ce::HWND window = nullptr;
+  int notices = 0;
 };
 
 TEST_F(PowerKey, PressesInTheHoldOffAreIgnoredThenHoldingPowersOffAfterTheHoldTime) {
@@ -114,12 +137,12 @@ TEST_F(PowerKey, ADisabledKeyPostsTheNoticeOnceAndKeepsTheSpeed) {
   QvrHarness::SetValue(kQvrPowerOffKeyDisable, 1);
   EXPECT_EQ(Press(), After::kSlept);
   EXPECT_EQ(PressUntilOff(40), 0) << "not off";
-  EXPECT_EQ(Notices(), 1u);
+  EXPECT_EQ(Notices(), 1);
   EXPECT_EQ(h.CpuSpeed(), ce::HAL_CPU_SPEED_HIGH) << "the speed lowered for the power-off came back";
   // Another long press: no second notice.
   h.Clock().Advance(200);
   for (int i = 0; i < 45; ++i) Press();
-  EXPECT_EQ(Notices(), 1u);
+  EXPECT_EQ(Notices(), 1);
   EXPECT_EQ(h.Suspends(), 0u);
 
   // After a resume the notice may come once more; at high speed the key's
@@ -133,7 +156,7 @@ TEST_F(PowerKey, ADisabledKeyPostsTheNoticeOnceAndKeepsTheSpeed) {
   QvrHarness::SetValue(kQvrPowerOffKeyDisable, 1);
   Press();
   EXPECT_EQ(PressUntilOff(40), 0);
-  EXPECT_EQ(Notices(), 2u);
+  EXPECT_EQ(Notices(), 2);
   QvrHarness::SetValue(kQvrPowerOffKeyDisable, 0);
   h.SetRamWord(0x814, 0);
   h.Clock().Advance(200);

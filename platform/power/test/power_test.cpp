@@ -128,18 +128,12 @@ TEST_F(PowerTest, EachStartupProgramRunsOnce) {
   EXPECT_EQ(lines(), 2);
 }
 
-TEST_F(PowerTest, ApiSetsAreReadyUnlessATestSaysOtherwiseAndNoticesAreCounted) {
+TEST_F(PowerTest, ApiSetsAreReadyUnlessATestSaysOtherwise) {
   EXPECT_TRUE(ce::IsApiSetReady(16));
   ce::SetApiSetReady(16, false);
   EXPECT_FALSE(ce::IsApiSetReady(16));
   ce::SetApiSetReady(16, true);
   EXPECT_TRUE(ce::IsApiSetReady(16));
-  std::vector<ce::DWORD> seen;
-  ce::SetPowerNoticeSink([&](ce::DWORD m, ce::DWORD w, ce::DWORD l) { seen = {m, w, l}; });
-  ce::PostPowerNotice(0x218, 4, 0);
-  ce::SetPowerNoticeSink(nullptr);
-  EXPECT_EQ(seen, (std::vector<ce::DWORD>{0x218, 4, 0}));
-  EXPECT_EQ(Board::Current()->Read([](BoardState& s) { return s.notices; }), 1u);
 }
 
 }  // namespace

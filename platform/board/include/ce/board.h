@@ -128,7 +128,6 @@ struct BoardState {
   std::uint32_t suspends;
   std::uint32_t resumes;
   std::uint32_t soft_resets;
-  std::uint32_t notices;          // power notices posted to the programs
   std::int64_t off_since;         // host time (seconds) of the last power-off
   FlashBlock flash[kFlashBlocks];
 };

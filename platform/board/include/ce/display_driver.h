@@ -3,6 +3,7 @@
 // the board, so every process of the terminal sees the same display.
 #pragma once
 #include "ce/types.h"
+#include "ce/window_types.h"
 
 namespace ce {
 
@@ -12,5 +13,9 @@ inline constexpr DWORD DISPLAY_ESCAPE_ROTATE = 100001;
 
 // > 0 done, 0 an escape the driver does not know, < 0 a bad request.
 int DisplayDriverEscape(DWORD escape, int in_size, const void* in, int out_size, void* out);
+
+// An escape sent on a device context: every context reaches the one display
+// driver. -1 for a null context.
+int ExtEscape(HDC dc, int escape, int in_size, const char* in, int out_size, char* out);
 
 }  // namespace ce

@@ -1,6 +1,6 @@
 // The terminal's power as the platform's power manager runs it: suspend and
-// resume, the readiness of the platform's API sets, the notice programs get
-// about power, and what comes before a power-off. The core functions that the
+// resume, the readiness of the platform's API sets, and what comes before a
+// power-off. The core functions that the
 // set's drivers know only by number are named here by their role.
 //
 // A suspend runs every driver's PowerDown, holds the terminal off until a
@@ -25,12 +25,6 @@ BOOL IsApiSetReady(DWORD set);
 
 // Comes before a program's power-off: the registry's changes are made durable.
 void PrepareForPowerOff();
-
-// Posts a power notice (a message with its two parameters) to every top-level
-// window of the terminal. The window system takes the notices through
-// SetPowerNoticeSink; the board counts them (termsim status).
-void PostPowerNotice(DWORD message, DWORD wparam, DWORD lparam);
-void SetPowerNoticeSink(std::function<void(DWORD message, DWORD wparam, DWORD lparam)> sink);
 
 struct PowerHandlers {
   std::function<void()> power_down;  // every driver's PowerDown
