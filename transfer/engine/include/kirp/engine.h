@@ -12,14 +12,19 @@
 #include <span>
 #include <string>
 
+#include "ce/handle.h"
 #include "kirp/end_status.h"
 #include "kirp/exit_code.h"
 #include "kirp/frame.h"
 #include "kirp/link_transport.h"
 #include "kirp/matrix.h"
+#include "kirp/operation_arguments.h"
+#include "kirp/records.h"
 #include "kirp/status_log.h"
 
 namespace kirp {
+
+class StatusDisplay;
 
 // ReceiveMode: what RunMatrix reads after a handler has returned 0, and where
 // the reading of a frame stands.
@@ -79,8 +84,34 @@ struct EngineState {
   LinkSettings link_settings;
 
   LastFileOperation last_file_operation = LastFileOperation::kNone;
+  // The name given to the last send operation (the file being sent) and the
+  // name that the last receive operation writes (the file being received).
   std::string last_sent_name;
   std::string last_received_name;
+
+  // What the running operation gave its handlers.
+  OperationArguments args;
+  // The kind of the last SendTransferInfo (0 transfer, 1 file, 2 folder) and
+  // of the last SendAnswer (0 't', 1 'i' file, 2 'i' folder, 3 'd').
+  int sent_entry_kind = 0;
+  int answer_kind = 0;
+  // The record of the last FileInformation or FileAppendRequest received: the
+  // received file gets its date, time and attributes.
+  FileInfoRecord received_info;
+
+  // The file being received and the file being sent, while open.
+  ce::HANDLE receive_file = nullptr;
+  ce::HANDLE send_file = nullptr;
+  std::uint32_t send_offset = 0;
+  // The receive target was made writable or created by this receive, so a
+  // failure must put the original back.
+  bool receive_target_touched = false;
+  // The file being sent has been counted as an entry done (by its last
+  // frame, or by an answer that accepted it early).
+  bool send_entry_counted = true;
+
+  // Where progress is shown; none shows nothing.
+  StatusDisplay* display = nullptr;
 };
 
 class Engine : public EngineState {

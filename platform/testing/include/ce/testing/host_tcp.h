@@ -1,0 +1,54 @@
+// The host's side of a TCP link in tests, on the host's own sockets: a
+// listener on 127.0.0.1 with a port the system chooses, and the connections
+// it takes. (Test files that use it keep ce/socket.h out.)
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ce::test {
+
+class HostTcpConnection {
+ public:
+  explicit HostTcpConnection(int fd = -1) : fd_(fd) {}
+  ~HostTcpConnection();
+  HostTcpConnection(HostTcpConnection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HostTcpConnection& operator=(HostTcpConnection&& other) noexcept;
+
+  explicit operator bool() const { return fd_ >= 0; }
+  // Writes all bytes (false when the link failed).
+  bool Write(const std::vector<std::uint8_t>& bytes);
+  // Reads exactly `count` bytes, waiting up to `timeout_ms` in all; fewer
+  // when the time runs out or the peer closes.
+  std::vector<std::uint8_t> Read(std::size_t count, int timeout_ms = 10000);
+  // Sizes of the pieces as they arrive, until `total` bytes have come.
+  std::vector<std::size_t> ReadPieces(std::size_t total, int timeout_ms = 10000);
+  // True when the peer has closed its end within `timeout_ms`.
+  bool PeerClosed(int timeout_ms = 10000);
+  void ShutdownWrite();
+  void Close();
+
+ private:
+  int fd_;
+};
+
+class HostTcpListener {
+ public:
+  // Bound to 127.0.0.1 with a port of the system's choice; listening when
+  // `listen` (else connections to the port are refused until Listen).
+  explicit HostTcpListener(bool listen = true);
+  ~HostTcpListener();
+  HostTcpListener(const HostTcpListener&) = delete;
+  HostTcpListener& operator=(const HostTcpListener&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+  void Listen();
+  // The next connection, or an empty one after `timeout_ms`.
+  HostTcpConnection Accept(int timeout_ms = 10000);
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace ce::test

@@ -1,0 +1,50 @@
+// The working copies that the engine and the job steps keep beside a file in
+// its own folder: the backup copy of a file about to be replaced ("WB.TMP")
+// and the working copy that appended data goes to ("WB.ADD").
+//
+// A working copy is always a file made new: its name is the first of "WB",
+// "WB1" ... "WB99" (with ".TMP" or ".ADD") that no file had, taken without
+// replacing anything. So a user's file of such a name is never replaced,
+// deleted or taken for a working copy, and a copy left behind by a run that
+// was cut off blocks nothing.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kirp {
+
+// MakeTempName's kinds.
+inline constexpr int kTempNameCheckFile = 0;         // a folder and a base name
+inline constexpr int kTempNameAppend = 1;            // the "WB.ADD" name of the folder
+inline constexpr int kTempNameCheckFileOrFolder = 2; // 0 file, 1 folder only
+inline constexpr int kTempNameBackup = 3;            // the "WB.TMP" name of the folder
+inline constexpr int kTempNameCheckLocalFile = 4;    // as kind 0
+
+inline constexpr std::size_t kTempNamePathLimit = 256;  // paths of fewer characters
+
+// Paths of fewer than 256 characters (longer: -1). Kinds 0 and 4: 0 when
+// the path has a folder and a base name, else -1; kind 2: 0 for that, 1 for
+// a folder only (ending in a separator), else -1; kinds 1 and 3: when the
+// path has a folder and a base name, `path` becomes the first working name
+// ("WB.ADD" or "WB.TMP") of its folder, on its drive, and 0; else -1.
+int MakeTempName(int kind, std::string& path);
+
+enum class WorkingCopyKind { kBackup, kAppend };
+
+// A copy of the file `path` under a new backup name of its folder; the copy
+// takes the file's attributes and time. Nothing (with the platform's last
+// error) when it cannot be made.
+std::optional<std::string> MakeBackupCopy(std::string_view path);
+// A new, empty working file of the kind in the folder of `path`.
+std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKind kind);
+
+// Clears the attributes of `path` and deletes it: 0, or -1 with the
+// platform's last error. A file that is not there counts as deleted.
+int DeleteWorkingCopy(std::string_view path);
+// Puts the original back after `target` was spoiled: deletes `target` and
+// moves `backup` (when given) to its name. 0, or -1 with the platform's last
+// error; the backup then stays as it is, the one sound copy of the original.
+int RestoreOriginal(std::string_view target, std::optional<std::string_view> backup);
+
+}  // namespace kirp

@@ -1,0 +1,104 @@
+#include "kirp/working_copy.h"
+
+#include "ce/file.h"
+#include "ce/last_error.h"
+#include "kirp/file_access.h"
+#include "kirp/split_path.h"
+
+namespace kirp {
+
+namespace {
+
+constexpr int kWorkingNameTries = 100;
+
+bool HasFolderAndBase(const PathParts& parts) { return !parts.folder.empty() && !parts.base_name.empty(); }
+
+// The `n`th working name of the kind in the folder of `parts`.
+std::string WorkingName(const PathParts& parts, WorkingCopyKind kind, int n) {
+  std::string name = parts.drive + parts.folder + "WB";
+  if (n != 0) name += std::to_string(n);
+  return name + (kind == WorkingCopyKind::kBackup ? ".TMP" : ".ADD");
+}
+
+bool NameTaken() {
+  const ce::DWORD error = ce::GetLastError();
+  return error == ce::ERROR_FILE_EXISTS || error == ce::ERROR_ALREADY_EXISTS;
+}
+
+// Tries the working names of the kind in turn with `make` (which makes the
+// file new or fails with "exists") and gives the first one made.
+template <class Make>
+std::optional<std::string> MakeNew(std::string_view path, WorkingCopyKind kind, Make make) {
+  const PathParts parts = SplitPath(path);
+  if (!HasFolderAndBase(parts)) {
+    ce::SetLastError(ce::ERROR_INVALID_NAME);
+    return std::nullopt;
+  }
+  for (int n = 0; n < kWorkingNameTries; ++n) {
+    std::string name = WorkingName(parts, kind, n);
+    auto wide = ToPlatformPath(name);
+    if (!wide) return std::nullopt;
+    if (make(*wide)) return name;
+    if (!NameTaken()) return std::nullopt;
+  }
+  ce::SetLastError(ce::ERROR_FILE_EXISTS);
+  return std::nullopt;
+}
+
+bool Exists(std::string_view path) {
+  ce::DWORD attributes = 0;
+  return GetAttributes(path, &attributes) == 0;
+}
+
+}  // namespace
+
+int MakeTempName(int kind, std::string& path) {
+  if (path.size() >= kTempNamePathLimit) return -1;
+  const PathParts parts = SplitPath(path);
+  const bool file = HasFolderAndBase(parts);
+  switch (kind) {
+    case kTempNameCheckFile:
+    case kTempNameCheckLocalFile:
+      return file ? 0 : -1;
+    case kTempNameCheckFileOrFolder:
+      if (file) return 0;
+      return !parts.folder.empty() && parts.base_name.empty() && parts.extension.empty() ? 1 : -1;
+    case kTempNameAppend:
+    case kTempNameBackup:
+      if (!file) return -1;
+      path = WorkingName(parts, kind == kTempNameAppend ? WorkingCopyKind::kAppend : WorkingCopyKind::kBackup, 0);
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+std::optional<std::string> MakeBackupCopy(std::string_view path) {
+  auto source = ToPlatformPath(path);
+  if (!source) return std::nullopt;
+  return MakeNew(path, WorkingCopyKind::kBackup,
+                 [&](const std::u16string& name) { return ce::CopyFile(*source, name, /*fail_if_exists=*/1) != 0; });
+}
+
+std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKind kind) {
+  return MakeNew(path, kind, [](const std::u16string& name) {
+    const ce::HANDLE h = ce::CreateFile(name, ce::GENERIC_WRITE, 0, ce::CREATE_NEW, ce::FILE_ATTRIBUTE_NORMAL);
+    if (!ce::IsValidHandle(h)) return false;
+    ce::CloseHandle(h);
+    return true;
+  });
+}
+
+int DeleteWorkingCopy(std::string_view path) {
+  if (!Exists(path)) return 0;
+  SetAttributes(path, ce::FILE_ATTRIBUTE_NORMAL);
+  return DeletePath(path);
+}
+
+int RestoreOriginal(std::string_view target, std::optional<std::string_view> backup) {
+  if (DeleteWorkingCopy(target) != 0) return -1;
+  if (!backup) return 0;
+  return MovePath(*backup, target);
+}
+
+}  // namespace kirp

@@ -1,0 +1,44 @@
+// The handlers of the protocol engine: one per event of the PhaseEventMatrix,
+// the sending side (link, requests, answers, file data out) and the
+// receiving side (received frames, file data in), and the file-data steps
+// that they and the engine operations share.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "kirp/engine.h"
+#include "kirp/matrix.h"
+
+namespace kirp {
+
+// Every event's handler, and the matrix built from them (one for the process).
+EventHandlers EngineHandlers();
+const PhaseEventMatrix& EngineMatrix();
+
+// File-data steps: each returns 0, or -1 with the EndStatus set.
+
+// Writes received file bytes to the current receive target (the engine's
+// last_received_name), creating it on the first write of a file; the
+// transfer's overwrite flag makes a read-only target writable first. A
+// read-only target otherwise fails with 0x0400.
+int WriteReceivedData(Engine& engine, const std::uint8_t* bytes, std::size_t count);
+// Reads the next piece (up to 3062 bytes) of the file being sent (the
+// engine's last_sent_name) into `buffer`: 1 more pieces follow, 0 this is the
+// last piece, -1 failed (the file is closed).
+int ReadSendData(Engine& engine, std::uint8_t* buffer, std::size_t* count);
+// Gives a received file the date, time and attributes of its record.
+int SetReceivedFileTime(Engine& engine, std::string_view path);
+// Appends the received working copy to the target through a backup copy of
+// the target: a target that is not there gets the working copy's name
+// instead. On a failure the target is put back as it was; when that cannot be
+// done the backup stays and the failure is a file error all the same.
+int AppendWorkingCopy(Engine& engine, std::string_view working_copy, std::string_view target);
+// Closes the file being received and the file being sent, if open.
+void CloseEngineFiles(Engine& engine);
+
+// Reports where the transfer stands to the status display (if any): a step
+// of ShowProgress, with the engine's counters and the file's name.
+void ReportProgress(Engine& engine, int step, std::string_view name);
+
+}  // namespace kirp

@@ -1,0 +1,112 @@
+// File data coming in: each FileData frame written to the target, the file
+// finished by its last frame, and the received file's date, time and
+// attributes.
+#include "ce/file.h"
+#include "ce/last_error.h"
+#include "handlers.h"
+#include "kirp/dos_time.h"
+#include "kirp/engine_handlers.h"
+#include "kirp/file_access.h"
+#include "kirp/status_display.h"
+
+namespace kirp {
+
+namespace {
+
+// Opens the receive target for the first bytes of a file: a read-only target
+// is made writable first when the transfer may replace it.
+int OpenTarget(Engine& e) {
+  const std::string& target = e.last_received_name;
+  ce::DWORD attributes = 0;
+  if (e.overwrite == 1 && GetAttributes(target, &attributes) == 0 && (attributes & ce::FILE_ATTRIBUTE_READONLY)) {
+    e.receive_target_touched = true;
+    SetAttributes(target, attributes & ~ce::FILE_ATTRIBUTE_READONLY);
+  }
+  ce::HANDLE handle = nullptr;
+  if (CreateForWrite(target, ce::FILE_ATTRIBUTE_NORMAL, &handle) != 0) {
+    const std::uint32_t error = LastError();
+    if (error == ce::ERROR_ACCESS_DENIED) {
+      e.end_status.Set(kStatusWriteProtected);
+      return -1;
+    }
+    // The target may have been moved aside before the create failed.
+    e.receive_target_touched = true;
+    return handlers::FailFile(e, LastFileOperation::kWriteReceived, error);
+  }
+  e.receive_target_touched = true;
+  e.receive_file = handle;
+  e.file_open = true;
+  return 0;
+}
+
+bool ValidRecordTime(const TimeRecord& t) {
+  return t.day >= 1 && t.day <= 31 && t.month >= 1 && t.month <= 12 && t.year >= 1980 && t.year <= 2107 &&
+         t.second <= 59 && t.minute <= 59 && t.hour <= 23;
+}
+
+// The file's last frame is in: close it, count it, give it its time.
+int FinishFile(Engine& e) {
+  e.receive_mode = kReceiveNothing;
+  if (handlers::CloseReceiveFile(e) != 0) return handlers::FailFile(e, LastFileOperation::kWriteReceived);
+  ++e.entries_done;
+  ReportProgress(e, kProgressBytes, e.last_received_name);
+  e.transfer_bytes += e.file_bytes;
+  e.file_bytes = 0;
+  return SetReceivedFileTime(e, e.last_received_name);
+}
+
+}  // namespace
+
+int WriteReceivedData(Engine& e, const std::uint8_t* bytes, std::size_t count) {
+  if (!e.file_open && OpenTarget(e) != 0) return -1;
+  ce::DWORD written = 0;
+  if (WriteBytes(e.receive_file, bytes, static_cast<ce::DWORD>(count), &written) != 0 || written != count) {
+    std::uint32_t error = LastError();
+    if (error == ce::ERROR_SUCCESS) error = ce::ERROR_DISK_FULL;
+    handlers::CloseReceiveFile(e);
+    return handlers::FailFile(e, LastFileOperation::kWriteReceived, error);
+  }
+  return 0;
+}
+
+int SetReceivedFileTime(Engine& e, std::string_view path) {
+  const FileInfoRecord& r = e.received_info;
+  if (!ValidRecordTime(r.time)) {
+    return handlers::FailFile(e, LastFileOperation::kSetReceivedTime, ce::ERROR_INVALID_PARAMETER);
+  }
+  if (SetFileDate(path, DosDate(r.time.day, r.time.month, r.time.year),
+                  DosTime(r.time.second, r.time.minute, r.time.hour)) != 0 ||
+      SetAttributes(path, r.attributes != 0 ? r.attributes : ce::FILE_ATTRIBUTE_NORMAL) != 0) {
+    return handlers::FailFile(e, LastFileOperation::kSetReceivedTime);
+  }
+  return 0;
+}
+
+namespace handlers {
+
+int FileDataReceive(Engine& e) {
+  std::uint8_t marker = 0;
+  if (e.receive_mode == kReadFileDataLong) {
+    // Its bytes went to the file while it was read.
+    ++e.expected_sequence;
+    marker = e.long_frame_marker;
+  } else {
+    e.receive_mode = kReceiveNothing;
+    const std::uint8_t* data = e.current_frame + kFrameHeaderSize;
+    if (data[0] != e.expected_sequence) return Fail(e, EsProtocol, kProtoSequenceWrong);
+    ++e.expected_sequence;
+    const std::size_t count = e.received_length - kFileDataRecordOverhead;
+    // Through the engine's writer, as the bytes of a long frame go.
+    if (e.write_received_data == nullptr) return Fail(e, EsParameter, kParamNotValid);
+    if (e.write_received_data(e, data + 1, count) != 0) return -1;
+    e.file_bytes += static_cast<std::uint32_t>(count);
+    marker = data[e.received_length - 1u];
+  }
+  if (marker != kMarkerMore) return FinishFile(e);
+  e.receive_mode = kReceiveFileDataOrEnd;
+  ReportProgress(e, kProgressBytes, e.last_received_name);
+  return 0;
+}
+
+}  // namespace handlers
+}  // namespace kirp

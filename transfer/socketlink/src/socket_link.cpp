@@ -1,0 +1,268 @@
+#include "kirp/socket_link.h"
+
+#include <algorithm>
+
+#include "ce/clock.h"
+#include "ce/sync.h"
+#include "ce/thread.h"
+
+namespace kirp {
+
+namespace {
+
+constexpr std::uint32_t kPassPauseMs = 1;
+constexpr std::uint32_t kBusyPauseMs = 500;  // while Send runs, or while the ring has no room
+constexpr std::uint32_t kWatchStepMs = 100;
+constexpr std::uint32_t kDisconnectStepMs = 100;
+
+}  // namespace
+
+SocketLink::~SocketLink() { Teardown(); }
+
+bool SocketLink::OnTransferThread() const {
+  const ce::DWORD owner = transfer_thread_.load(std::memory_order_acquire);
+  return owner == 0 || owner == ce::GetCurrentThreadId();
+}
+
+void SocketLink::StartTimerSeconds(int seconds) {
+  Flags().ClearTimeoutFlag();  // a time-out left from an earlier wait is void
+  if (seconds > 0) {
+    Flags().StartTimer(static_cast<std::uint32_t>(seconds) * 1000u);
+  } else {
+    Flags().StopTimer();
+  }
+}
+
+void SocketLink::TakeSocketError() {
+  const int error = ce::WSAGetLastError();
+  SetError(error != 0 ? error : ce::WSAENETDOWN);
+}
+
+void SocketLink::SetError(int error) {
+  int none = 0;
+  error_.compare_exchange_strong(none, error, std::memory_order_acq_rel);
+}
+
+bool SocketLink::SetUpEnds() {
+  return StopFlag() || TimeoutFlag() || control_.load(std::memory_order_acquire) != 0 || Error() != 0;
+}
+
+bool SocketLink::PauseWatching(std::uint32_t ms) {
+  while (ms > 0) {
+    if (SetUpEnds()) return false;
+    const std::uint32_t step = std::min(ms, kWatchStepMs);
+    ce::Sleep(step);
+    ms -= step;
+  }
+  return !SetUpEnds();
+}
+
+void SocketLink::CloseSockets() {
+  for (auto* slot : {&data_socket_, &listen_socket_}) {
+    const ce::SOCKET s = slot->exchange(ce::INVALID_SOCKET, std::memory_order_acq_rel);
+    if (s != ce::INVALID_SOCKET) ce::closesocket(s);
+  }
+}
+
+int SocketLink::FailSetUp() {
+  TakeSocketError();
+  CloseSockets();
+  return -1;
+}
+
+void SocketLink::Teardown() {
+  const ce::HANDLE thread = receive_thread_.exchange(nullptr, std::memory_order_acq_rel);
+  if (thread != nullptr) {
+    SetError(kErrorShutDown);  // whatever still uses the link learns that it is gone
+    std::int16_t running = 0;
+    control_.compare_exchange_strong(running, 1, std::memory_order_acq_rel);
+    ce::WaitForSingleObject(thread, ce::INFINITE);
+    ce::CloseHandle(thread);
+  }
+  ReleaseSetUp();
+  CloseSockets();
+}
+
+int SocketLink::Connect(int role) {
+  Teardown();  // what an earlier link left
+  transfer_thread_.store(ce::GetCurrentThreadId(), std::memory_order_release);
+  StartTimerSeconds(ArmTimeout(kTimeoutConnect));
+  connected_.store(-1, std::memory_order_release);
+  error_.store(0, std::memory_order_release);
+  setup_failed_.store(false, std::memory_order_release);
+  control_.store(0, std::memory_order_release);
+  const ce::HANDLE thread = ce::CreateThread([this, role] { return ReceiveThread(role); }, 0, nullptr);
+  if (!ce::IsValidHandle(thread)) {
+    control_.store(-1, std::memory_order_release);
+    MarkSetUpFailed();
+    SetError(ce::WSAENOBUFS);
+  } else {
+    ce::SetThreadPriority(thread, kReceiveThreadPriority);
+    receive_thread_.store(thread, std::memory_order_release);
+  }
+  while (Error() == 0 && connected_.load(std::memory_order_acquire) == -1 &&
+         control_.load(std::memory_order_acquire) != -1)
+    ce::Sleep(kPassPauseMs);
+  StopTimer();
+  int result = LinkResult(Step::kConnect);
+  if (result == 0 && connected_.load(std::memory_order_acquire) != 1) result = Fail(kStatusLinkLost);
+  if (result != 0) Close();
+  return result;
+}
+
+void SocketLink::Close() {
+  if (!OnTransferThread() && receive_thread_.load(std::memory_order_acquire) != nullptr) {
+    // Another thread: drop the link; the transfer thread's next step ends it.
+    SetError(kErrorShutDown);
+    std::int16_t running = 0;
+    control_.compare_exchange_strong(running, 1, std::memory_order_acq_rel);
+    for (const ce::SOCKET s : {data_socket_.load(), listen_socket_.load()})
+      if (s != ce::INVALID_SOCKET) ce::shutdown(s, ce::SD_BOTH);
+    return;
+  }
+  Teardown();
+}
+
+int SocketLink::LinkResult(Step step) {
+  if (StopFlag()) {
+    Flags().ClearStopFlag();
+    return Fail(kStatusKeyStop);
+  }
+  if (TimeoutFlag()) return Fail(step == Step::kConnect ? kStatusConnectTimeOut : kStatusTimeOut);
+  if (Error() != 0) {
+    const bool cannot_open = step == Step::kConnect && setup_failed_.load(std::memory_order_acquire);
+    Teardown();
+    return Fail(cannot_open ? kStatusLinkCannotOpen : kStatusLinkLost);
+  }
+  return 0;
+}
+
+int SocketLink::Send(std::size_t length, const std::uint8_t* buffer) {
+  sending_.store(true, std::memory_order_release);
+  StartTimerSeconds(ArmTimeout(kTimeoutSend));
+  const ce::SOCKET s = DataSocket();
+  std::size_t sent = 0;
+  while (!TimeoutFlag() && !StopFlag() && sent < length && Error() == 0) {
+    const std::size_t piece = std::min(length - sent, send_piece_.load(std::memory_order_acquire));
+    const int n = ce::send(s, reinterpret_cast<const char*>(buffer + sent), static_cast<int>(piece), 0);
+    if (n != ce::SOCKET_ERROR) {
+      sent += static_cast<std::size_t>(n);
+    } else if (ce::WSAGetLastError() == ce::WSAEWOULDBLOCK) {
+      ce::Sleep(kPassPauseMs);  // the link has no room yet: the same piece again
+    } else {
+      TakeSocketError();
+    }
+  }
+  sending_.store(false, std::memory_order_release);
+  StopTimer();
+  return LinkResult(Step::kSend);
+}
+
+int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
+  bool delivered = false;
+  while (!StopFlag() && !TimeoutFlag()) {
+    if (ring_.Take(buffer, length)) {
+      delivered = true;
+      break;
+    }
+    if (Error() != 0) {
+      // What came before the link ended is served first; the thread may have
+      // placed its last bytes just before it stored the error.
+      delivered = ring_.Take(buffer, length);
+      break;
+    }
+    ce::Sleep(kPassPauseMs);
+  }
+  StopTimer();
+  return delivered ? 0 : LinkResult(Step::kReceive);
+}
+
+int SocketLink::ArmTimeout(int kind) {
+  switch (kind) {
+    case kTimeoutConnect:
+      return Settings().link.connect_wait;
+    case kTimeoutReceive:
+      StartTimerOfKind(kind);
+      return Settings().link.receive_wait;
+    case kTimeoutFrameBody:
+      StartTimerOfKind(kind);
+      return static_cast<int>(kFrameBodyTimeoutMs / 1000);
+    case kTimeoutDisconnect:
+      return Settings().link.disconnect_wait;
+    case kTimeoutSend:
+      return kSendTimeoutSeconds;
+    default:
+      return 0;
+  }
+}
+
+int SocketLink::InputPending() { return ring_.Pending() ? 1 : 0; }
+
+void SocketLink::WaitDisconnect() {
+  Flags().ClearStopFlag();
+  const int wait = Settings().link.disconnect_wait;
+  StartTimerSeconds(wait);
+  if (wait > 0) {
+    while (!TimeoutFlag() && !StopFlag() && Error() == 0) ce::Sleep(kDisconnectStepMs);
+  }
+  Teardown();
+  StopTimer();
+}
+
+ce::DWORD SocketLink::ReceiveThread(int role) {
+  if (SetUpSocket(role) != 0) {
+    control_.store(-1, std::memory_order_release);
+    return 0;
+  }
+  ring_.Reset();
+  sending_.store(false, std::memory_order_release);
+  connected_.store(1, std::memory_order_release);
+  const ce::SOCKET s = DataSocket();
+  std::size_t waiting = 0;  // received bytes not yet placed in the ring
+  while (control_.load(std::memory_order_acquire) == 0 && Error() == 0) {
+    ce::Sleep(kPassPauseMs);
+    if (sending_.load(std::memory_order_acquire)) {
+      ce::Sleep(kBusyPauseMs);
+      continue;
+    }
+    if (waiting == 0) {
+      if (LinkProbe(s)) {
+        const int n = ce::recv(s, reinterpret_cast<char*>(area_.data()), static_cast<int>(area_.size()), 0);
+        if (n > 0) {
+          waiting = static_cast<std::size_t>(n);
+        } else if (n == 0) {
+          SetError(kErrorPeerClosed);
+        } else if (ce::WSAGetLastError() != ce::WSAEWOULDBLOCK) {
+          TakeSocketError();
+        }
+      }
+    } else {
+      ce::Sleep(kBusyPauseMs);
+    }
+    if (waiting > 0 && ring_.Put(area_.data(), waiting)) waiting = 0;
+  }
+  control_.store(-1, std::memory_order_release);
+  return 0;
+}
+
+bool SocketLink::LinkProbe(ce::SOCKET s) {
+  ce::fd_set readable;
+  ce::FdZero(&readable);
+  ce::FdSet(s, &readable);
+  const ce::timeval now{0, 0};
+  const int ready = ce::select(0, &readable, nullptr, nullptr, &now);
+  if (ready == ce::SOCKET_ERROR) {
+    TakeSocketError();
+    control_.store(1, std::memory_order_release);
+    return false;
+  }
+  if (ready > 0) return true;
+  // Nothing came: a send of no bytes tells whether the link still stands.
+  if (ce::send(s, nullptr, 0, 0) == ce::SOCKET_ERROR && ce::WSAGetLastError() != ce::WSAEWOULDBLOCK) {
+    TakeSocketError();
+    control_.store(1, std::memory_order_release);
+  }
+  return false;
+}
+
+}  // namespace kirp
