@@ -7,6 +7,7 @@
 
 #include "ce/board.h"
 #include "command.h"
+#include "device_session.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int RunPress(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  if (!termsim::UseTerminal(args[0])) return 1;
+  if (!termsim::UseTerminal(args[0]) || !termsim::RequireRunningHost(args[0])) return 1;
   auto board = ce::board::Board::Current();
   if (!board) {
     termsim::Complain("cannot open the terminal's board");

@@ -7,6 +7,7 @@
 
 #include "ce/board.h"
 #include "command.h"
+#include "device_session.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int RunWake(const std::vector<std::string>& args) {
     termsim::Complain("no such wake source: " + args[1] + "\n" + kUsage);
     return 2;
   }
-  if (!termsim::UseTerminal(args[0])) return 1;
+  if (!termsim::UseTerminal(args[0]) || !termsim::RequireRunningHost(args[0])) return 1;
   auto board = ce::board::Board::Current();
   if (!board) {
     termsim::Complain("cannot open the terminal's board");

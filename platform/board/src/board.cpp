@@ -95,7 +95,10 @@ bool Board::Open() {
     ram_ = static_cast<BYTE*>(m);
     if (fresh) SetRamDefaults(ram_);
   }
-  ::close(fd);  // also lets go of the lock
+  // The mapping keeps the open file (and with it the lock) alive: the lock
+  // is let go of by name.
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
   return ram_ != nullptr;
 }
 

@@ -48,9 +48,14 @@ class PowerController : public Peripheral {
     board_->Change([&](BoardState& s) {
       DWORD& reg = s.pmc[word / 4];
       switch (word) {
-        case kPmcPending:  // each bit written clears that event
-          s.pmc_pending &= ~MergePart(0, offset, width, value);
+        case kPmcPending: {  // each bit written clears that event
+          const DWORD cleared = MergePart(0, offset, width, value);
+          s.pmc_pending &= ~cleared;
+          // The controller repeats the power key's event for as long as the
+          // key is down: acknowledged while held, it is there again at once.
+          if (s.pmc_status & kPmcPowerKeyBit) s.pmc_pending |= cleared & kPmcPowerKeyBit;
           break;
+        }
         case kPmcStatus:
         case kPmcCauses:
         case kPmcResetKey:

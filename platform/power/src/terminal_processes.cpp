@@ -40,6 +40,15 @@ std::optional<std::filesystem::path> TerminalOf(pid_t pid) {
   return std::nullopt;
 }
 
+// The terminal tool acts on a terminal from outside: an operator's command
+// (a key held, a wake source) is no program of the terminal, whatever its
+// environment names.
+bool IsTerminalTool(pid_t pid) {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return !ec && exe.filename() == "termsim";
+}
+
 }  // namespace
 
 std::vector<pid_t> TerminalProcesses(const std::filesystem::path& root) {
@@ -53,7 +62,9 @@ std::vector<pid_t> TerminalProcesses(const std::filesystem::path& root) {
     const long pid = std::strtol(e->d_name, &end, 10);
     if (end == e->d_name || *end != '\0' || pid <= 0 || pid == self) continue;
     auto t = TerminalOf(static_cast<pid_t>(pid));
-    if (t && Canonical(*t) == want && ProcessAlive(static_cast<pid_t>(pid))) pids.push_back(static_cast<pid_t>(pid));
+    if (t && Canonical(*t) == want && ProcessAlive(static_cast<pid_t>(pid)) && !IsTerminalTool(static_cast<pid_t>(pid))) {
+      pids.push_back(static_cast<pid_t>(pid));
+    }
   }
   ::closedir(proc);
   return pids;

@@ -193,7 +193,8 @@ void SetPowerControllerStatus(Board& board, DWORD bits, bool on);
 // A register of the controller as a driver would read it.
 DWORD PowerControllerRegister(Board& board, DWORD offset);
 // Holds the power key for `ms` on the process's clock: the status bit is set
-// and the controller latches the key's event every 50 ms while it is held.
+// and the controller keeps the key's event latched while it is held (an
+// acknowledge latches it again at once; the driver paces its handling).
 // A terminal that is off wakes.
 // Returns early when `keep_holding` says to stop.
 void HoldPowerKey(Board& board, DWORD ms, const std::function<bool()>& keep_holding = {});

@@ -13,7 +13,8 @@ namespace ce {
 // The start-up folder of the terminal's file tree.
 inline constexpr char16_t kStartupFolder[] = u"\\Windows\\\u30B9\u30BF\u30FC\u30C8\u30A2\u30C3\u30D7";
 
-// Every process of the terminal at `root` but the calling one.
+// Every process of the terminal at `root` but the calling one and the
+// terminal tool's own (termsim, which acts on the terminal from outside).
 std::vector<pid_t> TerminalProcesses(const std::filesystem::path& root);
 
 // Stops (SIGSTOP) or continues (SIGCONT) the given processes.
