@@ -22,14 +22,18 @@ namespace {
 
 using namespace ce::board;
 
-// The operator's terminal tool, run from outside the terminal (its
-// environment names no terminal, so a power-off does not hold it).
-std::string Termsim(const std::vector<std::string>& args, int* status = nullptr) {
+enum class Env { kOutside, kNamingTheTerminal };
+
+// The operator's terminal tool, run from outside the terminal: by default its
+// environment names no terminal; naming it, the tool is still no program of
+// the terminal, and a power-off does not hold it.
+std::string Termsim(const std::vector<std::string>& args, int* status = nullptr, Env how = Env::kOutside) {
   std::vector<std::string> argv{(ce::ProgramDir() / "termsim").string()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
-    if (std::string_view(*e).rfind(std::string(ce::kTerminalEnv) + "=", 0) != 0) env.emplace_back(*e);
+    const bool names_terminal = std::string_view(*e).rfind(std::string(ce::kTerminalEnv) + "=", 0) == 0;
+    if (!names_terminal || how == Env::kNamingTheTerminal) env.emplace_back(*e);
   }
   auto pointers = [](std::vector<std::string>& v) {
     std::vector<char*> p;
@@ -129,7 +133,7 @@ TEST_F(PowerCommandsTest, HoldingThePowerKeyPowersOffAndAWakeSourceBringsTheTerm
   std::string out = Termsim({"press", dir, "power", "100"}, &rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_TRUE(Contains(out, "the terminal is on")) << out << "a short press does nothing";
-  out = Termsim({"press", dir, "power", "1500"}, &rc);
+  out = Termsim({"press", dir, "power", "1500"}, &rc, Env::kNamingTheTerminal);
   EXPECT_TRUE(Contains(out, "the terminal is off")) << out;
   out = Termsim({"status", dir});
   EXPECT_TRUE(Contains(out, "power: off since")) << out;

@@ -64,6 +64,14 @@ TEST_F(BoardTest, PowerControllerLatchesEventsAndReportsTheEnabledOnesAsCauses) 
   pmc.Put(kPmcCauses, 0xFFFFFFFF);
   EXPECT_EQ(pmc.Get(kPmcStatus), 0x40u);
   EXPECT_EQ(pmc.Get(kPmcCauses), 0u);
+  // The held power key's event comes again as soon as it is acknowledged;
+  // let go, an acknowledge clears it.
+  RaisePowerControllerEvents(TheBoard(), 0x440);
+  pmc.Put(kPmcPending, 0x440);
+  EXPECT_EQ(pmc.Get(kPmcPending), 0x40u);
+  SetPowerControllerStatus(TheBoard(), 0x40, false);
+  pmc.Put(kPmcPending, 0x40);
+  EXPECT_EQ(pmc.Get(kPmcPending), 0u);
   // Narrow writes reach only their bytes.
   pmc.Put(0x28, 0x11223344);
   ce::WRITE_REGISTER_UCHAR(const_cast<ce::BYTE*>(pmc.base + 0x28), 3);
