@@ -1,6 +1,8 @@
-// termsim status DIR: what runs in the terminal.
+// termsim status DIR: what runs in the terminal, and what its board shows
+// (power, speed, display, battery, card slot).
 #include <cstdio>
 
+#include "ce/board.h"
 #include "ce/device_host.h"
 #include "ce/text.h"
 #include "command.h"
@@ -28,9 +30,12 @@ int RunStatus(const std::vector<std::string>& args) {
     std::printf("  %s  %s  (%s)\n", ce::Utf16ToUtf8(d.name).c_str(), ce::Utf16ToUtf8(d.dll).c_str(),
                 ce::Utf16ToUtf8(d.key).c_str());
   }
+  if (auto board = ce::board::Board::Current()) {
+    for (const std::string& line : ce::board::Describe(*board)) std::printf("%s\n", line.c_str());
+  }
   return 0;
 }
 
 }  // namespace
 
-TERMSIM_COMMAND("status", "DIR", "says what runs in the terminal (device host, devices)", RunStatus);
+TERMSIM_COMMAND("status", "DIR", "says what runs in the terminal (device host, devices) and its power, speed, display, battery", RunStatus);

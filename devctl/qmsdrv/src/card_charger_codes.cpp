@@ -1,8 +1,180 @@
-// Card-slot and charger codes: not handled here yet; they answer TRUE.
+// Card-slot and charger codes: the card in a slot out of service and back
+// (slot 0, the wireless LAN card's, with its card keys), and the wait for the
+// charger input.
+#include <memory>
+
+#include "ce/clock.h"
+#include "ce/register_access.h"
+#include "ce/registry.h"
+#include "ce/sync.h"
+#include "ce/thread.h"
+#include "jq612cpcapi.h"
+#include "qms_codes.h"
 #include "qms_driver.h"
+#include "qms_records.h"
+#include "wlan_card_keys.h"
 
 namespace qmsdrv {
 
-ce::BOOL HandleCardChargerCode(QmsDriver&, const QmsRequest&) { return 1; }
+namespace {
+
+constexpr ce::DWORD kCardPauseMs = 100;
+constexpr ce::DWORD kBoardInputAddress = 0xBA500184;
+constexpr ce::DWORD kChargerBit = 0x400;
+constexpr ce::DWORD kShortestWaitMs = 200;
+constexpr ce::DWORD kLongestWaitMs = 3600000;
+constexpr ce::DWORD kChargerPollMs = 200;
+
+class CardKey {
+ public:
+  explicit CardKey(const WlanCardKey& k) : miniport_(k.miniport) {
+    if (ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, k.key, ce::KEY_ALL_ACCESS, &key_) != 0) key_ = nullptr;
+  }
+  ~CardKey() {
+    if (key_) ce::RegCloseKey(key_);
+  }
+  bool Opened() const { return key_ != nullptr; }
+  // Whether `Prefix` reads (into 8 bytes) and whether it begins with 'N'.
+  bool PrefixReads(bool* enabled) const {
+    char16_t prefix[4] = {};
+    ce::DWORD size = sizeof prefix, type = 0;
+    if (ce::RegQueryValueEx(key_, kWlanPrefixValue, &type, prefix, &size) != 0) return false;
+    *enabled = size >= 2 && prefix[0] == u'N';
+    return true;
+  }
+  void WriteEnabled() const {
+    Write(kWlanPrefixValue, kWlanEnabledPrefix);
+    Write(kWlanMiniportValue, miniport_);
+    Write(kWlanDllValue, kWlanEnabledDll);
+  }
+  void WriteBlank() const {
+    Write(kWlanPrefixValue, u"");
+    Write(kWlanMiniportValue, u"");
+    Write(kWlanDllValue, u"");
+  }
+
+ private:
+  void Write(const char16_t* name, std::u16string_view text) const {
+    const std::u16string s(text);
+    ce::RegSetValueEx(key_, name, ce::REG_SZ, s.c_str(), static_cast<ce::DWORD>((s.size() + 1) * sizeof(char16_t)));
+  }
+  ce::HKEY key_ = nullptr;
+  const char16_t* miniport_;
+};
+
+bool CardInService(ce::DWORD slot) { return Jq6xxIsCardRemove(slot) == 0; }
+
+void DisableSlot(ce::DWORD slot) {
+  const bool was_in_service = CardInService(0);
+  Jq6xxCardRemove(slot, 1);
+  if (slot != 0) return;
+  for (const WlanCardKey* k : {&kWlanIntelKey, &kWlanGigawaveKey, &kWlanTicoKey}) {
+    CardKey key(*k);
+    if (key.Opened() && was_in_service) key.WriteBlank();
+  }
+}
+
+void EnableSlot(ce::DWORD slot) {
+  if (slot == 0) {
+    int cycles = 0;
+    for (const WlanCardKey* k : {&kWlanIntelKey, &kWlanTicoKey, &kWlanGigawaveKey}) {
+      CardKey key(*k);
+      if (!key.Opened()) continue;
+      if (!CardInService(0)) {
+        key.WriteEnabled();
+        continue;
+      }
+      bool enabled = false;
+      if (!key.PrefixReads(&enabled) || enabled) continue;
+      key.WriteEnabled();
+      if (k == &kWlanIntelKey) {
+        Jq6xxCardRemove(0, 1);
+        ce::Sleep(kCardPauseMs);
+      } else {
+        ++cycles;
+      }
+    }
+    if (cycles != 0) {
+      Jq6xxCardRemove(0, 1);
+      ce::Sleep(kCardPauseMs);
+    }
+  }
+  Jq6xxCardRemove(slot, 0);
+}
+
+// One charger check's own flags: a watch that outlives its request cannot
+// touch another request's.
+struct ChargerWatchState {
+  std::atomic<bool> seen{false};
+  std::atomic<bool> stop{false};
+};
+
+bool ChargerConnected() {
+  const ce::BOOL was_kernel = ce::SetKMode(1);
+  bool connected = false;
+  try {
+    auto* input = static_cast<volatile ce::DWORD*>(ce::StaticKernelAddress(kBoardInputAddress));
+    connected = input != nullptr && (ce::READ_REGISTER_ULONG(input) & kChargerBit) != 0;
+  } catch (const ce::AccessViolation&) {
+  }
+  ce::SetKMode(was_kernel);
+  return connected;
+}
+
+ce::DWORD ChargerWatch(ChargerWatchState& s) {
+  while (!s.stop) {
+    if (ChargerConnected()) {
+      s.seen = true;
+      return 0;
+    }
+    ce::Sleep(kChargerPollMs);
+  }
+  ce::Sleep(kChargerPollMs);
+  return 0;
+}
+
+void CheckCharger(ce::BYTE* out) {
+  QmsChargerRecord rec = ReadRecord<QmsChargerRecord>(out);
+  rec.result = 1;
+  ce::DWORD wait = rec.wait_ms < kShortestWaitMs ? kShortestWaitMs : rec.wait_ms;
+  if (wait > kLongestWaitMs) wait = ce::INFINITE;
+  auto state = std::make_shared<ChargerWatchState>();
+  ce::HANDLE watch = ce::CreateThread([state] { return ChargerWatch(*state); }, 0, nullptr);
+  if (!ce::IsValidHandle(watch)) {
+    rec.result = -1;
+    WriteRecord(out, rec);
+    return;
+  }
+  const ce::DWORD r = ce::WaitForSingleObject(watch, wait);
+  state->stop = true;
+  ce::CloseHandle(watch);
+  if (r == ce::WAIT_OBJECT_0) {
+    rec.result = state->seen ? 0 : 1;
+  } else {
+    rec.result = r == ce::WAIT_TIMEOUT ? 1 : -1;
+  }
+  WriteRecord(out, rec);
+}
+
+}  // namespace
+
+ce::BOOL HandleCardChargerCode(QmsDriver&, const QmsRequest& r) {
+  switch (r.code) {
+    case QMS_CODE_CARD_DETECT_DISABLE:
+      DisableSlot(ReadWord(r.in, 0));
+      return 1;
+    case QMS_CODE_CARD_DETECT_ENABLE:
+      EnableSlot(ReadWord(r.in, 0));
+      return 1;
+    case QMS_CODE_CARD_DETECT_GET:
+      WriteWord(r.out, 1, CardInService(ReadWord(r.out, 0)) ? 1 : 0);
+      return 1;
+    case QMS_CODE_CHECK_CHARGER:
+      CheckCharger(r.out);
+      return 1;
+    default:
+      return 1;
+  }
+}
 
 }  // namespace qmsdrv

@@ -23,6 +23,13 @@ struct QmsDriver {
 
   ce::HANDLE keep_alive_thread = nullptr;
   std::atomic<bool> keep_alive_stop{false};
+
+  // Reads of the flash information block, one at a time (besides EromMutex,
+  // which orders them with other processes).
+  std::mutex flash_lock;
+  // Changes of the backup-life thresholds, one at a time: the shared RAM's
+  // lock byte is only a flag.
+  std::mutex backup_lock;
 };
 
 QmsDriver& TheDriver();

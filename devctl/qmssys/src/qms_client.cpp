@@ -280,7 +280,7 @@ std::uint32_t QMSGetBackupLife() { return ReplyWord(QMS_CODE_GET_BACKUP_LIFE); }
 
 std::uint32_t QMSSetBackupLife(std::uint32_t mode) {
   QmsDevice qms(kNormal);
-  if (!qms.Opened()) return mode;
+  if (!qms.Opened()) return QMS_BACKUP_LIFE_ABSENT;  // no driver: the function is not available
   // The driver replaces the word with its result.
   std::uint32_t word = mode;
   qms.Control(QMS_CODE_SET_BACKUP_LIFE, &word, sizeof word);

@@ -158,7 +158,7 @@ std::vector<Row> Rows() {
        "1 0x1234", "1 0x0"},
       {"QMSGetBackupLife", 0x1401, 0, 4, {}, {}, out(1, {2}), [] { return Str(QMSGetBackupLife()); }, "2", "0"},
       {"QMSSetBackupLife", 0x1402, 4, 0, {1}, {}, Reply{1, {}, WordBytes({2})}, [] { return Str(QMSSetBackupLife(1)); },
-       "2", "1"},
+       "2", "0"},
       {"QMSGetKeyModeEnableBitState", 0x1801, 0, 4, {}, {}, out(1, {0x1F}),
        [] { return Str(QMSGetKeyModeEnableBitState()); }, "31", "0"},
       {"QMSSetKeyModeEnableBitState", 0x1802, 4, 0, {0x1F}, {}, result(1),

@@ -2,6 +2,12 @@
 // ORVIK_TERMINAL names). It loads the drivers of the terminal's registry and
 // serves their devices on run/devices.sock until it is told to stop (SIGTERM
 // or SIGINT), which it does at once, as a power cut would.
+//
+// It is also the terminal's power manager: a suspend runs every driver's
+// PowerDown, halts the terminal's programs until a wake source and runs every
+// PowerUp; a soft reset (the power controller told to reset) ends the
+// terminal's programs, starts the host afresh in the same process and runs
+// each program of the start-up folder once.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -10,16 +16,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "ce/board.h"
 #include "ce/device_host.h"
 #include "ce/device_manager.h"
+#include "ce/power.h"
 #include "ce/terminal.h"
+#include "ce/terminal_processes.h"
 #include "device_server.h"
 
 namespace {
@@ -45,6 +56,41 @@ void SayToStarter(const char* text) {
   ::unsetenv("ORVIK_DEVICEHOST_READY_FD");
 }
 
+// Set in the environment of the host that a soft reset starts, with the
+// descriptor of the host's lock, which it keeps.
+constexpr const char* kResetLockFdEnv = "ORVIK_DEVICEHOST_RESET_LOCK_FD";
+
+// The terminal's programs halted while it is off.
+std::mutex g_halted_lock;
+std::vector<pid_t> g_halted;
+
+void HaltPrograms(const std::filesystem::path& root) {
+  std::lock_guard g(g_halted_lock);
+  g_halted = ce::TerminalProcesses(root);
+  ce::HaltProcesses(g_halted);
+}
+
+void ContinuePrograms() {
+  std::lock_guard g(g_halted_lock);
+  ce::ContinueProcesses(g_halted);
+  g_halted.clear();
+}
+
+// The soft reset: the terminal's programs end, its registry and files stay,
+// and the host starts again (its drivers without Deinit, as at a reset).
+[[noreturn]] void SoftReset(const std::filesystem::path& root, int lock_fd) {
+  Log("soft reset");
+  ContinuePrograms();
+  const int ended = ce::EndTerminalProcesses(root);
+  if (ended > 0) Log(std::to_string(ended) + " program(s) ended");
+  ::fcntl(lock_fd, F_SETFD, 0);
+  ::setenv(kResetLockFdEnv, std::to_string(lock_fd).c_str(), 1);
+  std::fflush(nullptr);
+  ::execl("/proc/self/exe", "devicehost", static_cast<char*>(nullptr));
+  Log(std::string("cannot start again: ") + std::strerror(errno));
+  ::_exit(1);
+}
+
 }  // namespace
 
 int main() {
@@ -54,11 +100,26 @@ int main() {
   }
   const std::filesystem::path root = ce::Terminal::Current().Root();
 
-  // One host per terminal: the lock is held for the process's life.
-  int lock_fd = ::open(ce::DeviceHostLockPath(root).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock_fd < 0 || ::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-    Log("another device host runs for " + root.string());
-    return 1;
+  // One host per terminal: the lock is held for the process's life (and
+  // across a soft reset, which starts the host again in the same process).
+  int lock_fd = -1;
+  const char* reset_lock = std::getenv(kResetLockFdEnv);
+  const bool after_reset = reset_lock != nullptr;
+  if (after_reset) {
+    lock_fd = std::atoi(reset_lock);
+    ::unsetenv(kResetLockFdEnv);
+    ::fcntl(lock_fd, F_SETFD, FD_CLOEXEC);
+  } else {
+    lock_fd = ::open(ce::DeviceHostLockPath(root).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_fd < 0 || ::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
+      Log("another device host runs for " + root.string());
+      return 1;
+    }
+  }
+  if (auto board = ce::board::Board::Current()) {
+    ce::board::StartBoard(*board, after_reset);
+  } else {
+    Log("cannot open the terminal's board in " + (root / "hardware").string());
   }
 
   // Signals are taken by this thread alone, in sigwait below.
@@ -67,11 +128,15 @@ int main() {
   sigaddset(&stop, SIGTERM);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGHUP);
+  sigaddset(&stop, SIGUSR1);  // the power controller resets the terminal
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
   static ce::DeviceManager manager(Log);  // lives to the process's end
   manager.ServeDevices();
+  ce::SetPowerHandlers({[] { manager.PowerDown(); }, [] { manager.PowerUp(); }, [root] { HaltPrograms(root); },
+                        [] { ContinuePrograms(); }});
+  ce::board::SetResetHandler([] { ::kill(::getpid(), SIGUSR1); });
   int started = manager.LoadBuiltInDrivers();
   Log(std::to_string(started) + " device(s) started");
 
@@ -87,12 +152,16 @@ int main() {
   }
   Log("serving the devices of " + root.string());
   SayToStarter("ready\n");
+  if (after_reset) Log(std::to_string(ce::RunStartupPrograms()) + " start-up program(s) started");
 
   int sig = 0;
   for (;;) {
-    if (sigwait(&stop, &sig) == 0 && sig != SIGHUP) break;
+    if (sigwait(&stop, &sig) != 0 || sig == SIGHUP) continue;
+    if (sig == SIGUSR1) SoftReset(root, lock_fd);
+    break;
   }
   Log("stopping");
+  ContinuePrograms();  // a terminal stopped while off lets its programs go
   std::error_code ec;
   std::filesystem::remove(ce::DeviceHostSocketPath(root), ec);
   std::filesystem::remove(ce::DeviceHostPidPath(root), ec);

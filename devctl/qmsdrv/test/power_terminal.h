@@ -1,0 +1,71 @@
+// A terminal whose drivers run in this process (QVR1: among them), its
+// suspend running every driver's PowerDown and PowerUp.
+#pragma once
+#include <chrono>
+#include <thread>
+
+#include "ce/board.h"
+#include "ce/interrupts.h"
+#include "ce/power.h"
+#include "ce/register_access.h"
+#include "ce/registry.h"
+#include "in_process_terminal.h"
+
+namespace qms_test {
+
+template <class F>
+bool Eventually(F f, int ms = 10000) {
+  for (int i = 0; i < ms / 2; ++i) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return f();
+}
+
+class PowerTerminal {
+ public:
+  PowerTerminal() {
+    ce::SetPowerHandlers({[this] { term_.Manager().PowerDown(); }, [this] { term_.Manager().PowerUp(); }, {}, {}});
+  }
+  ~PowerTerminal() {
+    ce::SetPowerHandlers({});
+    ce::board::ClearTestHooks();
+    ce::board::SetResetHandler(nullptr);
+    ce::INTERRUPTS_ON();
+  }
+
+  bool Started() const { return term_.Started() == 5; }
+  InProcessTerminal& Term() { return term_; }
+  ce::ManualClock& Clock() { return term_.Clock(); }
+  ce::board::Board& Board() { return *ce::board::Board::Current(); }
+
+  ce::board::PowerState Power() {
+    return static_cast<ce::board::PowerState>(Board().Read([](ce::board::BoardState& s) { return s.power_state; }));
+  }
+  bool Wake(ce::board::WakeSource source = ce::board::WakeSource::kPowerKey) {
+    if (!Eventually([&] { return Power() == ce::board::PowerState::kOff; })) return false;
+    if (ce::board::RequestWake(Board(), source) != ce::board::WakeResult::kRequested) return false;
+    return Eventually([&] { return Power() == ce::board::PowerState::kOn; });
+  }
+  ce::DWORD CpuSpeed() { return Board().Read([](ce::board::BoardState& s) { return s.cpu_speed; }); }
+
+  static void SetDword(const char16_t* key, const char16_t* name, ce::DWORD value) {
+    ce::HKEY k = nullptr;
+    ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, 0, &k, nullptr);
+    ce::RegSetValueEx(k, name, ce::REG_DWORD, &value, sizeof value);
+    ce::RegCloseKey(k);
+  }
+  static ce::DWORD Dword(const char16_t* key, const char16_t* name) {
+    ce::HKEY k = nullptr;
+    ce::DWORD v = 0xDEADBEEF, size = sizeof v, type = 0;
+    if (ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, key, 0, &k) != 0) return v;
+    ce::RegQueryValueEx(k, name, &type, &v, &size);
+    ce::RegCloseKey(k);
+    return v;
+  }
+
+ private:
+  InProcessTerminal term_;
+};
+
+}  // namespace qms_test

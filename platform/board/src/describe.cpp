@@ -1,0 +1,64 @@
+// What the board shows, as lines for people (termsim status).
+#include <ctime>
+#include <string>
+
+#include "ce/board.h"
+#include "ce/kernel_io_control.h"
+
+namespace ce::board {
+
+namespace {
+
+std::string Hex(DWORD v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%X", v);
+  return b;
+}
+
+std::string LocalTime(std::int64_t when) {
+  std::time_t t = static_cast<std::time_t>(when);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char b[32];
+  std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", &tm);
+  return b;
+}
+
+}  // namespace
+
+std::vector<std::string> Describe(Board& board) {
+  BoardState s = board.Read([](BoardState& st) { return st; });
+  std::vector<std::string> lines;
+  switch (static_cast<PowerState>(s.power_state)) {
+    case PowerState::kOn: lines.push_back("power: on"); break;
+    case PowerState::kGoingOff: lines.push_back("power: going off"); break;
+    case PowerState::kOff:
+      lines.push_back("power: off since " + LocalTime(s.off_since) + ", until a wake source (termsim wake)");
+      break;
+    case PowerState::kWaking:
+      lines.push_back(std::string("power: waking (") + WakeSourceTitle(static_cast<WakeSource>(s.wake_request)) + ")");
+      break;
+  }
+  std::string counts = "power-offs: " + std::to_string(s.suspends) + ", resumes: " + std::to_string(s.resumes) +
+                       ", soft resets: " + std::to_string(s.soft_resets);
+  if (s.last_wake != 0) counts += std::string(", last woken by ") + WakeSourceTitle(static_cast<WakeSource>(s.last_wake));
+  lines.push_back(counts);
+  const DWORD config = s.pmc[kPmcConfig / 4];
+  std::string wakes = "wake sources: the power key";
+  if (!(config & kConfigNoLeftTriggerWake)) wakes += ", left trigger";
+  if (!(config & kConfigNoRightTriggerWake)) wakes += ", right trigger";
+  if (!(config & kConfigNoIoBoxWake)) wakes += ", I/O box";
+  if (SourceWakes(board, WakeSource::kCardRing)) wakes += ", card ring";
+  lines.push_back(wakes);
+  lines.push_back(std::string("power key: ") + ((s.pmc_status & kPmcPowerKeyBit) ? "held" : "released") +
+                  "; controller events pending " + Hex(s.pmc_pending) + ", enabled " + Hex(s.pmc[kPmcEnable / 4]) +
+                  "; last power-off cause " + std::to_string((config >> 16) & 0xFF));
+  lines.push_back(std::string("processor speed: ") + (s.cpu_speed == HAL_CPU_SPEED_HIGH ? "high" : "normal"));
+  lines.push_back(std::string("display: ") + (s.display_turned ? "turned by 180 degrees" : "upright"));
+  lines.push_back("battery: " + std::to_string(s.battery_mv) + " mV, " + std::to_string(s.battery_temperature) +
+                  " degrees; charger: " + ((s.board_input & kChargerBit) ? "connected" : "not connected"));
+  lines.push_back(std::string("card slot 0: ") + ((s.cards_out_of_service & 1) ? "out of service" : "in service"));
+  return lines;
+}
+
+}  // namespace ce::board
