@@ -23,7 +23,7 @@ class QmsDriverTest : public ::testing::Test {
  protected:
   InProcessTerminal term;
   void SetUp() override {
-    ASSERT_EQ(term.Started(), 4);
+    ASSERT_EQ(term.Started(), 5);  // KBD1:, BUZ1:, LED1:, QMS1: and SCN1:
     InProcessTerminal::TakeRequests(u"LED1:");
     InProcessTerminal::TakeRequests(u"BUZ1:");
   }
@@ -241,7 +241,7 @@ TEST(QmsDriverStart, WithoutLed1TheDriverDoesNotStartAndLeavesBuz1Closed) {
   std::string log;
   ce::DeviceManager manager([&](const std::string& l) { log += l + "\n"; });
   manager.ServeDevices();
-  EXPECT_EQ(manager.LoadBuiltInDrivers(), 2);
+  EXPECT_EQ(manager.LoadBuiltInDrivers(), 3);  // KBD1:, BUZ1: and SCN1:
   EXPECT_NE(log.find("QMS1: the library QmsDrv.dll refused to load"), std::string::npos) << log;
   EXPECT_EQ(ce::CreateFile(u"QMS1:", 0, 0, ce::OPEN_EXISTING, 0), ce::InvalidHandle());
   ce::UniqueHandle buz(ce::CreateFile(u"BUZ1:", 0, 0, ce::OPEN_EXISTING, 0));

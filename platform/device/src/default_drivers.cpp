@@ -37,6 +37,8 @@ std::vector<KeyDefaults> Defaults() {
         Number(u"OemWarningFreq", 1500), Number(u"OemWarningTime", 300), Number(u"OemScanendFreq", 2700),
         Number(u"OemScanendTime", 100), Number(u"OemUserdefFreq", 2000), Number(u"OemUserdefTime", 100)}},
       {builtin + u"led", {Text(u"Dll", u"led.dll"), Text(u"Prefix", u"LED"), Number(u"Index", 1), Number(u"Order", 2)}},
+      {builtin + u"ScanEngine",
+       {Text(u"Dll", u"ScanEngine.dll"), Text(u"Prefix", u"SCN"), Number(u"Index", 1), Number(u"Order", 30)}},
       {builtin + u"QMS",
        {Text(u"Dll", u"QmsDrv.dll"), Text(u"Prefix", u"QMS"), Number(u"Index", 1), Number(u"Order", 20)}},
       {u"Drivers\\PCMCIA\\WakeOnRing", {Number(u"WakeOnRingEnable", 0)}},

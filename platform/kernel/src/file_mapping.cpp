@@ -3,6 +3,7 @@
 // holds its object like a handle does.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -119,6 +120,27 @@ std::size_t FileMappingSize(HANDLE mapping) {
   Lock lock(obj->Table());
   ObjectSlot* s = obj->Table().Get(obj->Ref());
   return s ? static_cast<std::size_t>(s->size) : 0;
+}
+
+BOOL FileMappingIsPrivate(HANDLE mapping) {
+  auto obj = kernel::KernelObjectOf(mapping, Kind::kMapping);
+  if (!obj) return 0;
+  ObjectTable& table = obj->Table();
+  Lock lock(table);
+  ObjectSlot* s = table.Get(obj->Ref());
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  // The memory's file and the folder that holds it are the user's alone.
+  auto owner_only = [](const std::filesystem::path& path, bool folder) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+  };
+  const bool mine = owner_only(table.RunDir(), true) && owner_only(table.MappingFile(s->id), false);
+  if (!mine) SetLastError(ERROR_ACCESS_DENIED);
+  return mine ? 1 : 0;
 }
 
 }  // namespace ce

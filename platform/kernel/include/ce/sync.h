@@ -57,6 +57,9 @@ void* MapViewOfFile(HANDLE mapping);
 BOOL UnmapViewOfFile(void* view);
 // Size of a mapping's memory (what its creator asked for).
 std::size_t FileMappingSize(HANDLE mapping);
+// Whether a mapping's memory belongs to the calling user and no one else can
+// open it (a shared block found under a known name is checked before use).
+BOOL FileMappingIsPrivate(HANDLE mapping);
 
 DWORD WaitForSingleObject(HANDLE h, DWORD timeout_ms);
 // WAIT_OBJECT_0 + i for the first signalled object (all of them with wait_all),

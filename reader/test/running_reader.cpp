@@ -1,0 +1,142 @@
+#include "running_reader.h"
+
+#include <sys/wait.h>
+
+#include <ZXing/BarcodeFormat.h>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/CharacterSet.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "ce/file.h"
+#include "ce/picture.h"
+#include "ce/process.h"
+#include "ce/standin_devices.h"
+#include "ce/terminal.h"
+#include "ce/text.h"
+
+namespace kx::testing {
+
+std::string Termsim(const std::vector<std::string>& args, int* status) {
+  std::string cmd = (ce::ProgramDir() / "termsim").string();
+  for (const auto& a : args) cmd += " '" + a + "'";
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  std::string out;
+  char buf[512];
+  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+  const int rc = p ? ::pclose(p) : -1;
+  if (status) *status = WEXITSTATUS(rc);
+  return out;
+}
+
+ce::GrayImage Drawn(const std::string& format, const std::string& text) {
+  const ZXing::BarcodeFormat f = ZXing::BarcodeFormatFromString(format);
+  const bool two_d = f == ZXing::BarcodeFormat::QRCode || f == ZXing::BarcodeFormat::DataMatrix ||
+                     f == ZXing::BarcodeFormat::Aztec || f == ZXing::BarcodeFormat::PDF417;
+  ZXing::MultiFormatWriter writer(f);
+  writer.setMargin(two_d ? 4 : 10);
+  if (f == ZXing::BarcodeFormat::QRCode) writer.setEncoding(ZXing::CharacterSet::Shift_JIS);
+  const ZXing::BitMatrix bits = writer.encode(text, two_d ? 0 : 1, two_d ? 0 : 1);
+  // Two pixels a module, 1-D codes 60 pixels high, on white all round.
+  const int scale = 2;
+  const int border = 12;
+  const int height = two_d ? bits.height() * scale : 60;
+  ce::GrayImage image(bits.width() * scale + 2 * border, height + 2 * border, 255);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < bits.width() * scale; ++x)
+      if (bits.get(x / scale, two_d ? y / scale : 0))
+        image.pixels[static_cast<std::size_t>(y + border) * image.width + x + border] = 0;
+  return image;
+}
+
+std::filesystem::path Samples() { return ORVIK_SAMPLES; }
+bool HaveSamples() { return std::filesystem::exists(Samples()); }
+
+std::string SampleText(const std::string& picture) {
+  auto file = Samples() / picture;
+  file.replace_extension(".txt");
+  std::stringstream s;
+  s << std::ifstream(file, std::ios::binary).rdbuf();
+  return s.str();
+}
+
+Reading Read(uint32_t time_limit, KXKeepGoingFn keep_going) {
+  Reading r;
+  std::u16string message(KX_MESSAGE_BUFFER_CHARS, u'\0');
+  r.result = KXWaitForDecode(time_limit, message.data(), &r.code, &r.aim, &r.modifier, &r.length, keep_going);
+  if (r.result == KX_SUCCESS || r.result == KX_NO_DECODE) r.message = message.c_str();
+  return r;
+}
+
+std::u16string U16(const std::string& utf8) { return ce::Utf8ToUtf16(utf8); }
+
+void RunningReaderTest::SetUp() {
+  int rc = 0;
+  std::string out = Termsim({"init", dir}, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  out = Termsim({"start", dir}, &rc);
+  ASSERT_EQ(rc, 0) << out;
+}
+
+void RunningReaderTest::TearDown() {
+  KXDisconnect();
+  KXSetIndicator(1, 1);
+  KXSetDecodeMode(0, 1, 0);
+  int all[KX_MASK_ELEMENTS] = {};
+  for (int i = 0; i < 34; ++i) all[i] = 1;
+  KXDefaultSymbology(all);
+  Termsim({"stop", dir});
+}
+
+void RunningReaderTest::Show(const std::vector<ce::GrayImage>& pictures) {
+  if (pictures.empty()) return ShowNothing();
+  std::vector<std::string> args{"scene", dir};
+  for (const ce::GrayImage& picture : pictures) {
+    const auto file = term.Root() / ("picture" + std::to_string(pictures_++) + ".pgm");
+    std::ofstream(file, std::ios::binary) << ce::EncodePgm(picture);
+    args.push_back(file.string());
+  }
+  int rc = 0;
+  const std::string out = Termsim(args, &rc);
+  if (rc != 0) throw std::runtime_error("termsim scene: " + out);
+}
+
+void RunningReaderTest::ShowSample(const std::string& picture) {
+  int rc = 0;
+  const std::string out = Termsim({"scene", dir, (Samples() / picture).string()}, &rc);
+  if (rc != 0) throw std::runtime_error("termsim scene: " + out);
+}
+
+void RunningReaderTest::ShowNothing() { Termsim({"scene", dir, "none"}); }
+
+namespace {
+
+std::string Control(const char16_t* device, ce::DWORD code) {
+  ce::UniqueHandle h(ce::CreateFile(device, 0, 0, ce::OPEN_EXISTING, 0));
+  if (!h) return "cannot open";
+  std::string out(65536, '\0');
+  ce::DWORD returned = 0;
+  if (!ce::DeviceIoControl(h.get(), code, nullptr, 0, out.data(), static_cast<ce::DWORD>(out.size()), &returned))
+    return "refused";
+  return out.substr(0, returned);
+}
+
+}  // namespace
+
+std::string RunningReaderTest::Requests(const char16_t* device) {
+  return Control(device, ce::STANDIN_CODE_REQUESTS);
+}
+
+void RunningReaderTest::ClearRequests(const char16_t* device) { Control(device, ce::STANDIN_CODE_CLEAR_REQUESTS); }
+
+int RunningReaderTest::Spawn(const std::vector<std::string>& argv) {
+  std::vector<std::string> full = argv;
+  full[0] = (ce::ProgramDir() / argv[0]).string();
+  return ce::SpawnInTerminal(term.Root(), full);
+}
+
+}  // namespace kx::testing
