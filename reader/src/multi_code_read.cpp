@@ -39,7 +39,7 @@ int MultiCodeResult(const KitCodeRecord* code) {
     if (repeat) return MoreWanted();
   }
   const std::uint16_t bytes = std::min<std::uint16_t>(code->length, kMaxMessageBytes);
-  static char16_t text[kMaxMessageBytes + 1];
+  char16_t* text = m.scratch;
   const std::size_t chars = WidenMessage(code->message, bytes, text, kMaxMessageBytes + 1);
 
   CollectedCode& entry = m.codes[collected];

@@ -62,6 +62,7 @@ struct CollectedCode {
 // says) and their joined text.
 struct MultiCodeStore {
   std::array<CollectedCode, kStoreEntries> codes;
+  char16_t scratch[kMaxMessageBytes + 1];  // the code being collected, in UTF-16
   char16_t joined[kMaxMessageBytes];  // up to 4095 characters and a terminator
   uint16_t joined_length = 0;         // characters
   char16_t code_letter = 0;           // of the last collected code
@@ -94,9 +95,5 @@ struct ReaderState {
 
 // This process's state.
 ReaderState& State();
-
-// Puts every setting and store back to its value at load (tests); the
-// connection and the shared block are left as they are.
-void ResetReaderSettings();
 
 }  // namespace kx

@@ -51,12 +51,12 @@ int KXWaitForDecode(uint32_t timeLimit, char16_t* message, char16_t* codeId, cha
       if (result == KX_NO_MEMORY) return result;
       break;
   }
-  if (mode != kMultiCode && result == KX_SUCCESS) WidenMessage(read.message, read.length, s.text, kMaxMessageBytes + 1);
+  std::size_t chars = 0;
+  if (mode != kMultiCode && result == KX_SUCCESS)
+    chars = WidenMessage(read.message, read.length, s.text, kMaxMessageBytes + 1);
   result = FinishRead(result, keepGoing);
   if (mode != kMultiCode && result == KX_SUCCESS) {
     const char16_t code = read.code_letter, aim = read.aim_letter, modifier = read.modifier;
-    std::size_t chars = 0;
-    while (s.text[chars]) ++chars;
     const bool handed = PutToCaller(codeId, code) && PutToCaller(aimId, aim) && PutToCaller(aimModifier, modifier) &&
                         CopyToCaller(message, s.text, (chars + 1) * sizeof(char16_t)) &&
                         PutToCaller(length, read.length);

@@ -54,14 +54,25 @@ TEST_F(ReaderConnection, TheFirstProcessConnectsAnotherStaysUnconnected) {
   EXPECT_EQ(KXDisconnect(), KX_SUCCESS);
 }
 
+// Kills a holding probe, also when a test ends early.
+struct Holder {
+  int pid;
+  ~Holder() { Kill(); }
+  void Kill() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ce::WaitFullExitCode(pid);
+    pid = 0;
+  }
+};
+
 TEST_F(ReaderConnection, AKilledHolderFreesTheEngine) {
-  const int holder = Spawn({"kx_probe", "hold", report.string()});
+  Holder holder{Spawn({"kx_probe", "hold", report.string()})};
   ASSERT_EQ(ProbeReport(), "connect 0 read 10");
   EXPECT_EQ(KXConnect(), KX_SUCCESS);
   EXPECT_EQ(Read(0).result, KX_NOT_CONNECTED);
   KXDisconnect();
-  ::kill(holder, SIGKILL);
-  ExitOf(holder);
+  holder.Kill();
   ASSERT_EQ(KXConnect(), KX_SUCCESS);
   EXPECT_TRUE(Connected());
 }

@@ -178,7 +178,21 @@ TEST_F(ReaderReading, MultiStepReadingDeliversEachCodeOncePerSeries) {
   g_keep_going_calls = 0;
   EXPECT_EQ(Read(5000, StopReading).result, KX_STOPPED);
   EXPECT_GE(g_keep_going_calls, 1);
+  // Read Times lowered in the middle of a series: the series ends after the
+  // next code, as it has more than enough, and the first code counts again.
+  ASSERT_EQ(KXSetDecodeMode(1, 3, 0), KX_SUCCESS);
+  Show({Drawn("Code128", "CODE A")});
+  ASSERT_EQ(Read().message, u"CODE A");
+  Show({Drawn("Code128", "CODE B")});
+  ASSERT_EQ(Read().message, u"CODE B");
+  ASSERT_EQ(KXSetDecodeMode(1, 1, 0), KX_SUCCESS);
+  Show({Drawn("Code128", "CODE C")});
+  ASSERT_EQ(Read().message, u"CODE C");
+  Show({Drawn("Code128", "CODE A")});
+  EXPECT_EQ(Read(1000).message, u"CODE A");
+
   // The raw read keeps its own series.
+  Show({Drawn("Code128", "ONLY ONE")});
   std::uint8_t raw[KX_MESSAGE_BUFFER_CHARS];
   std::uint16_t code = 0, aim = 0, modifier = 0, length = 0;
   ASSERT_EQ(KXWaitForDecodeRaw(2000, raw, &code, &aim, &modifier, &length, nullptr), KX_SUCCESS);
