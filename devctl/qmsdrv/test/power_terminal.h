@@ -34,7 +34,7 @@ class PowerTerminal {
     ce::INTERRUPTS_ON();
   }
 
-  bool Started() const { return term_.Started() == 5; }
+  bool Started() const { return term_.Started() == 6; }  // KBD1:, BUZ1:, LED1:, QVR1:, QMS1:, SCN1:
   InProcessTerminal& Term() { return term_; }
   ce::ManualClock& Clock() { return term_.Clock(); }
   ce::board::Board& Board() { return *ce::board::Board::Current(); }
