@@ -1,6 +1,7 @@
 // The host peer's link and frames.
 #include <thread>
 
+#include "kirp/byte_pattern.h"
 #include "kirp/byte_order.h"
 #include "kirp/frame.h"
 #include "vanto/host_peer.h"
@@ -32,15 +33,7 @@ Bytes InfoBytes(const kirp::FileInfoRecord& record) {
   return b;
 }
 
-Bytes Pattern(std::size_t count, unsigned seed) {
-  Bytes b(count);
-  std::uint32_t x = seed * 2654435761u + 12345u;
-  for (auto& v : b) {
-    x = x * 1103515245u + 12345u;
-    v = static_cast<std::uint8_t>(x >> 16);
-  }
-  return b;
-}
+Bytes Pattern(std::size_t count, unsigned seed) { return kirp::test::Pattern(count, seed); }
 
 HostPeer::HostPeer() = default;
 HostPeer::~HostPeer() = default;

@@ -3,6 +3,7 @@
 #include "ce/file.h"
 #include "ce/last_error.h"
 #include "kirp/file_access.h"
+#include "kirp/name_compare.h"
 #include "kirp/split_path.h"
 
 namespace kirp {
@@ -26,9 +27,10 @@ bool NameTaken() {
 }
 
 // Tries the working names of the kind in turn with `make` (which makes the
-// file new or fails with "exists") and gives the first one made.
+// file new or fails with "exists") and gives the first one made; the name
+// `keep_free` is passed over.
 template <class Make>
-std::optional<std::string> MakeNew(std::string_view path, WorkingCopyKind kind, Make make) {
+std::optional<std::string> MakeNew(std::string_view path, WorkingCopyKind kind, std::string_view keep_free, Make make) {
   const PathParts parts = SplitPath(path);
   if (!HasFolderAndBase(parts)) {
     ce::SetLastError(ce::ERROR_INVALID_NAME);
@@ -36,6 +38,7 @@ std::optional<std::string> MakeNew(std::string_view path, WorkingCopyKind kind, 
   }
   for (int n = 0; n < kWorkingNameTries; ++n) {
     std::string name = WorkingName(parts, kind, n);
+    if (EqualNoCase(name, keep_free) == 0) continue;
     auto wide = ToPlatformPath(name);
     if (!wide) return std::nullopt;
     if (make(*wide)) return name;
@@ -73,15 +76,16 @@ int MakeTempName(int kind, std::string& path) {
   }
 }
 
-std::optional<std::string> MakeBackupCopy(std::string_view path) {
+std::optional<std::string> MakeBackupCopy(std::string_view path, std::string_view keep_free) {
   auto source = ToPlatformPath(path);
   if (!source) return std::nullopt;
-  return MakeNew(path, WorkingCopyKind::kBackup,
+  return MakeNew(path, WorkingCopyKind::kBackup, keep_free,
                  [&](const std::u16string& name) { return ce::CopyFile(*source, name, /*fail_if_exists=*/1) != 0; });
 }
 
 std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKind kind) {
-  return MakeNew(path, kind, [](const std::u16string& name) {
+  // A file named like a working file (an append to a new "WB.ADD") keeps its name for itself.
+  return MakeNew(path, kind, path, [](const std::u16string& name) {
     const ce::HANDLE h = ce::CreateFile(name, ce::GENERIC_WRITE, 0, ce::CREATE_NEW, ce::FILE_ATTRIBUTE_NORMAL);
     if (!ce::IsValidHandle(h)) return false;
     ce::CloseHandle(h);

@@ -17,6 +17,7 @@
 #include "ce/file.h"
 #include "ce/last_error.h"
 #include "ce/text.h"
+#include "kirp/byte_pattern.h"
 #include "kirp/byte_order.h"
 #include "kirp/engine_operations.h"
 #include "kirp/file_access.h"
@@ -32,16 +33,6 @@ namespace kirp::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// `count` bytes of a pattern that does not repeat every 256 bytes.
-inline Bytes Pattern(std::size_t count, unsigned seed = 1) {
-  Bytes b(count);
-  std::uint32_t x = seed * 2654435761u + 12345u;
-  for (auto& v : b) {
-    x = x * 1103515245u + 12345u;
-    v = static_cast<std::uint8_t>(x >> 16);
-  }
-  return b;
-}
 
 inline void WriteFile(const std::string& path, std::string_view bytes, ce::DWORD attributes = ce::FILE_ATTRIBUTE_NORMAL) {
   ASSERT_TRUE(WriteTestFile(path, bytes, attributes)) << path;

@@ -17,12 +17,20 @@ int Refuse(EndStatus& status, std::uint16_t value = kStatusDataNotValid) {
   return -1;
 }
 
-bool DateAndTimeValid(const TimeRecord& t) {
-  return t.day >= 1 && t.day <= 31 && t.month >= 1 && t.month <= 12 && t.year >= 1980 && t.year <= 2079 &&
-         t.second <= 59 && t.minute <= 59 && t.hour <= 23;
+}  // namespace
+
+bool DateInRange(const TimeRecord& t) {
+  return t.day >= 1 && t.day <= 31 && t.month >= 1 && t.month <= 12 && t.year >= 1980 && t.year <= 2079;
 }
 
-}  // namespace
+bool TimeInRange(const TimeRecord& t) { return t.second < 60 && t.minute < 60 && t.hour < 24; }
+
+std::optional<std::uint16_t> DateTimeRefusal(bool bad_date, bool bad_time) {
+  if (bad_date && bad_time) return (EsProtocol << 8) | kProtoBadDateTime;
+  if (bad_date) return (EsProtocol << 8) | kProtoBadDate;
+  if (bad_time) return (EsProtocol << 8) | kProtoBadTime;
+  return std::nullopt;
+}
 
 int CheckTransInformation(std::span<const std::uint8_t> data, ReceivedRequest& request, EndStatus& status) {
   const auto record = UnpackTransInfo(data);
@@ -36,7 +44,7 @@ int CheckFileInformation(std::span<const std::uint8_t> data, const FileCheck& ch
   auto record = UnpackFileInfo(data);
   if (!record) return Refuse(status);
   if (data.size() >= kFileInformationDataLimit) record->name.clear();
-  if (!DateAndTimeValid(record->time) || record->name.empty()) return Refuse(status);
+  if (!DateInRange(record->time) || !TimeInRange(record->time) || record->name.empty()) return Refuse(status);
 
   std::string name = record->name;
   if (check.map_names) {
@@ -46,7 +54,8 @@ int CheckFileInformation(std::span<const std::uint8_t> data, const FileCheck& ch
   }
   name = DropDrive(name, kPathBufferSize);
   // The target must be a name of this terminal's tree.
-  if (!ToPlatformPath(name) || MakeFolders(name) != 0) return Refuse(status);
+  if (!ToPlatformPath(name)) return Refuse(status, kStatusNotConverted);
+  if (MakeFolders(name) != 0) return Refuse(status);
 
   const bool folder_entry = (record->attributes & kAttributeFolder) != 0;
   ce::DWORD attributes = 0;

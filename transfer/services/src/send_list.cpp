@@ -3,12 +3,12 @@
 #include "ce/last_error.h"
 #include "kirp/dos_time.h"
 #include "kirp/name_list.h"
+#include "kirp/received_checks.h"
 
 namespace kirp {
 
 namespace {
 
-constexpr std::uint16_t kStatusDataNotValid = (EsProtocol << 8) | kProtoDataNotValid;
 constexpr unsigned kFirstYear = 1980, kLastYear = 2079;
 
 TimeRecord FromDos(std::uint16_t date, std::uint16_t time) {
@@ -25,7 +25,9 @@ TimeRecord FromDos(std::uint16_t date, std::uint16_t time) {
 }  // namespace
 
 std::uint16_t SearchFailureStatus(ce::DWORD error) {
-  if (error == ce::ERROR_INVALID_NAME || error == ce::ERROR_BAD_PATHNAME) return kStatusDataNotValid;
+  if (error == ce::ERROR_INVALID_NAME || error == ce::ERROR_BAD_PATHNAME || error == ERROR_NO_UNICODE_TRANSLATION) {
+    return kStatusNotConverted;
+  }
   return FileErrorStatus(error);
 }
 

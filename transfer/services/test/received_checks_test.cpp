@@ -55,9 +55,9 @@ TEST_F(ReceivedChecksTest, TheRecordsFieldsAndNameAreChecked) {
       {"minute 60", {6, 8, 2005, 30, 60, 14}, "\\Temp\\a.txt", 0x0107},
       {"hour 24", {6, 8, 2005, 30, 7, 24}, "\\Temp\\a.txt", 0x0107},
       {"no name", {6, 8, 2005, 30, 7, 14}, "", 0x0107},
-      {"outside the tree", {6, 8, 2005, 30, 7, 14}, "\\Temp\\..\\..\\etc\\passwd", 0x0107},
-      {"a device", {6, 8, 2005, 30, 7, 14}, "\\COM1:", 0x0107},
-      {"a wildcard", {6, 8, 2005, 30, 7, 14}, "\\Temp\\*.txt", 0x0107},
+      {"outside the tree", {6, 8, 2005, 30, 7, 14}, "\\Temp\\..\\..\\etc\\passwd", 0x0106},
+      {"a device", {6, 8, 2005, 30, 7, 14}, "\\COM1:", 0x0106},
+      {"a wildcard", {6, 8, 2005, 30, 7, 14}, "\\Temp\\*.txt", 0x0106},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Check(Info(row.name, 0x20, row.time)), row.status == 0 ? 0 : -1) << row.what;

@@ -76,9 +76,9 @@ TEST_F(SendListTest, NothingMatchingIsNoFileMatched) {
   status_.Clear();
   EXPECT_EQ(CountSendList(search_, "\\D\\*.zip::\\D\\a.txt", SearchMode::kFolder, false, &totals, status_), 0);
   EXPECT_EQ(totals.count, 1);
-  // A name outside the tree is not valid.
+  // A name outside the tree is a name that cannot be converted.
   EXPECT_EQ(CountSendList(search_, "\\D\\..\\..\\x", SearchMode::kFolder, false, &totals, status_), -1);
-  EXPECT_EQ(status_.Value(), 0x0107);
+  EXPECT_EQ(status_.Value(), 0x0106);
 }
 
 TEST_F(SendListTest, TheRecordOfAFileCarriesItsLocalDosTimeAndAttributeByte) {

@@ -29,13 +29,9 @@ constexpr std::size_t kFolderNameMax = 255;
 constexpr std::size_t kFileInfoSetDataMax = 267;
 constexpr std::size_t kNoMatchAnswerSize = 24;  // zeros; 25 on the wire with the NUL
 
-constexpr std::uint16_t kStatusNotConverted = 0x0106;  // a name, a deletion, a date or attributes
 constexpr std::uint16_t kStatusMoveFailed = 0x0102;
 constexpr std::uint16_t kStatusFrameTooLong = (EsProtocol << 8) | kProtoFrameTooLong;
 constexpr std::uint16_t kStatusRootRefused = (EsProtocol << 8) | kProtoRootRefused;
-constexpr std::uint16_t kStatusBadDateTime = (EsProtocol << 8) | kProtoBadDateTime;
-constexpr std::uint16_t kStatusBadDate = (EsProtocol << 8) | kProtoBadDate;
-constexpr std::uint16_t kStatusBadTime = (EsProtocol << 8) | kProtoBadTime;
 
 bool Exists(std::string_view path, ce::DWORD* attributes) { return GetAttributes(path, attributes) == 0; }
 bool IsFolder(ce::DWORD attributes) { return (attributes & ce::FILE_ATTRIBUTE_DIRECTORY) != 0; }
@@ -113,17 +109,6 @@ int DeleteName(TransferRun& run, std::string_view name, bool read_only_too, bool
 
 // ---- file information ----
 
-bool DateValid(const TimeRecord& t) { return t.day >= 1 && t.day <= 31 && t.month >= 1 && t.month <= 12 && t.year >= 1980 && t.year <= 2079; }
-bool TimeValid(const TimeRecord& t) { return t.second < 60 && t.minute < 60 && t.hour < 24; }
-
-// The status of a date or time out of range, if any.
-std::optional<std::uint16_t> BadDateOrTime(bool bad_date, bool bad_time) {
-  if (bad_date && bad_time) return kStatusBadDateTime;
-  if (bad_date) return kStatusBadDate;
-  if (bad_time) return kStatusBadTime;
-  return std::nullopt;
-}
-
 constexpr std::uint8_t kKeep = 0xFF;  // a day or second byte that keeps the file's date or time
 
 }  // namespace
@@ -163,7 +148,7 @@ int StepServeMove(TransferRun& run) {
   const std::string old_name = DropDrive(old_text, kPathBufferSize);
   std::string new_name = DropDrive(new_text, kPathBufferSize);
   if (!ToPlatformPath(old_name) || !ToPlatformPath(WithoutTrailingSeparator(new_name))) {
-    return run.Fail(kStatusDataNotValid);
+    return run.Fail(kStatusNotConverted);
   }
   ce::DWORD attributes = 0;
   if (!Exists(old_name, &attributes) || IsFolder(attributes)) return run.Fail(kStatusNoFileMatched);
@@ -171,8 +156,9 @@ int StepServeMove(TransferRun& run) {
   if (new_is_folder) new_name += old_parts.base_name + old_parts.extension;
   if (MakeFolders(new_name) != 0) return run.Fail(kStatusMoveFailed);
 
-  // The file stays in a work copy beside it until it is in its new place.
-  const auto work_copy = MakeBackupCopy(old_name);
+  // The file stays in a work copy beside it until it is in its new place;
+  // the copy never takes the new name, or it would go in the moved file's place.
+  const auto work_copy = MakeBackupCopy(old_name, new_name);
   if (!work_copy) return run.Fail(kStatusMoveFailed);
   std::optional<std::uint16_t> failure;
   if (EqualNoCase(old_name, new_name) != 0) {
@@ -210,9 +196,8 @@ int StepServeMakeDir(TransferRun& run) {
   // The drive part goes, as in every other step.
   std::string folder = parts.folder;
   if (!parts.base_name.empty() || !parts.extension.empty()) folder += parts.base_name + parts.extension + "\\";
-  if (!ToPlatformPath(WithoutTrailingSeparator(folder)) || MakeFolderLevels(folder, kRequestedStorageFolders) != 0) {
-    return run.Fail(kStatusDataNotValid);
-  }
+  if (!ToPlatformPath(WithoutTrailingSeparator(folder))) return run.Fail(kStatusNotConverted);
+  if (MakeFolderLevels(folder, kRequestedStorageFolders) != 0) return run.Fail(kStatusDataNotValid);
   return AnswerMakeDirectory(run.engine) == 0 ? kStepAwaitNext : kStepJobEnd;
 }
 
@@ -252,7 +237,7 @@ int StepServeFileInfoSet(TransferRun& run) {
   const auto record = UnpackFileInfo(data);
   if (!record) return run.Fail(kStatusDataNotValid);
   const std::string name = DropDrive(record->name, kPathBufferSize);
-  if (!ToPlatformPath(name)) return run.Fail(kStatusDataNotValid);
+  if (!ToPlatformPath(name)) return run.Fail(kStatusNotConverted);
   ce::DWORD attributes = 0;
   if (!Exists(name, &attributes) || IsFolder(attributes)) return run.Fail(kStatusNoFileMatched);
 
@@ -266,7 +251,9 @@ int StepServeFileInfoSet(TransferRun& run) {
   const TimeRecord& wanted = record->time;
   const bool keep_date = wanted.day == kKeep;
   const bool keep_time = wanted.second == kKeep;
-  if (auto bad = BadDateOrTime(!keep_date && !DateValid(wanted), !keep_time && !TimeValid(wanted))) return fail(*bad);
+  if (auto bad = DateTimeRefusal(!keep_date && !DateInRange(wanted), !keep_time && !TimeInRange(wanted))) {
+    return fail(*bad);
+  }
 
   ce::HANDLE file = nullptr;
   if (OpenExisting(name, ce::GENERIC_READ | ce::GENERIC_WRITE, &file) != 0) return fail(kStatusNoFileMatched);

@@ -18,10 +18,6 @@ constexpr std::size_t kDisplayTextMax = 30;  // bytes of a display request shown
 constexpr std::uint8_t kDiskNotAvailable = 2;
 constexpr ce::UINT kSimpleBeep = 0xFFFFFFFF;
 
-constexpr std::uint16_t kStatusBadDateTime = (EsProtocol << 8) | kProtoBadDateTime;
-constexpr std::uint16_t kStatusBadDate = (EsProtocol << 8) | kProtoBadDate;
-constexpr std::uint16_t kStatusBadTime = (EsProtocol << 8) | kProtoBadTime;
-
 // 43 after a successful answer (the percent shows "100"), else 40.
 int Answered(TransferRun& run, int result) {
   if (result != 0) return kStepJobEnd;
@@ -56,12 +52,7 @@ int StepServeTimeSet(TransferRun& run) {
   run.ShowFunction(kFunctionTimeSet);
   const auto time = UnpackTime(run.Data());
   if (!time) return run.Fail(kStatusDataNotValid);
-  const bool bad_date = time->day < 1 || time->day > 31 || time->month < 1 || time->month > 12 || time->year < 1980 ||
-                        time->year > 2079;
-  const bool bad_time = time->second >= 60 || time->minute >= 60 || time->hour >= 24;
-  if (bad_date && bad_time) return run.Fail(kStatusBadDateTime);
-  if (bad_date) return run.Fail(kStatusBadDate);
-  if (bad_time) return run.Fail(kStatusBadTime);
+  if (auto bad = DateTimeRefusal(!DateInRange(*time), !TimeInRange(*time))) return run.Fail(*bad);
   ce::SYSTEMTIME st{};
   st.wYear = time->year;
   st.wMonth = time->month;
@@ -70,9 +61,11 @@ int StepServeTimeSet(TransferRun& run) {
   st.wMinute = time->minute;
   st.wSecond = time->second;
   if (!ce::SetLocalTime(&st)) {
-    // The clock refused it: a day that the month does not have (31
-    // February), or a clock that may not be set. The peer is told.
-    return run.Fail(ce::GetLastError() == ce::ERROR_INVALID_PARAMETER ? kStatusBadDate : kStatusBadDateTime);
+    // The clock refused it, and the peer is told: a day that the month does
+    // not have (31 February) is a bad date, a clock that may not be set a bad
+    // date and time.
+    const bool day_lacking = ce::GetLastError() == ce::ERROR_INVALID_PARAMETER;
+    return run.Fail(*DateTimeRefusal(true, !day_lacking));
   }
   return Answered(run, AnswerSystemTime(run.engine, 10, *time));
 }

@@ -1,6 +1,8 @@
 // Serving the host's commands on the terminal's files: deletions and their
 // guards, moves (with a user's WB.TMP beside the file), folders, and a
 // file's information got and set.
+#include <functional>
+
 #include "kirp/byte_order.h"
 #include "kirp/dos_time.h"
 #include "kirp/end_status.h"
@@ -38,7 +40,8 @@ TEST_F(ServeFilesTest, DeleteGuards) {
       {{"\\windows"}, false, false, 0x0210, {}, {"\\Windows"}},
       {{"\\Temp\\nothing.txt", "\\Temp\\D\\k.bin"}, false, false, 0, {"\\Temp\\D\\k.bin"}, {}},
       {{"\\Temp\\D\\a.txt", ""}, false, false, 0x0107, {}, {}},
-      {{"\\Temp\\..\\..\\x.txt"}, false, false, 0x0107, {}, {}},
+      {{"\\Temp\\..\\..\\x.txt"}, false, false, 0x0106, {}, {}},
+      {{"\\Temp\\..\\..\\*.*"}, true, true, 0x0106, {}, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.names.front());
@@ -59,6 +62,37 @@ TEST_F(ServeFilesTest, DeleteGuards) {
   EXPECT_EQ(ServeOne([&] { return host_.Command(kKindDelete, 4, {1, 0, 'a', 0}); }), 0x0107) << "sub-code 4";
 }
 
+TEST_F(ServeFilesTest, EveryServingStepRefusesANameOutsideTheTerminalsTreeAsNotConverted) {
+  File("\\Temp\\a.txt", "a");
+  const std::string outside = "C:\\Temp\\..\\..\\x.txt";
+  const std::string outside_folder = "C:\\Temp\\..\\..\\";
+  auto receive = [&] {
+    std::optional<std::uint16_t> end;
+    host_.SendFiles({vanto::HostFile{outside, AsBytes("x")}}, 0, {}, &end);
+    vanto::Reply reply;
+    reply.end_status = end;
+    return reply;
+  };
+  const std::vector<std::pair<const char*, std::function<vanto::Reply()>>> rows = {
+      {"receive", receive},
+      {"file list", [&] { return host_.Command(kKindReceiveList, 'w', vanto::TextBytes(outside_folder + "*.*", 2)); }},
+      {"append", [&] { return host_.Append(outside, AsBytes("x")); }},
+      {"delete", [&] { return host_.Delete({outside}, false, false); }},
+      {"delete with sub-folders", [&] { return host_.Delete({outside_folder + "*.*"}, true, true); }},
+      {"move from", [&] { return host_.Move(outside, "C:\\Temp\\b.txt"); }},
+      {"move to", [&] { return host_.Move("C:\\Temp\\a.txt", outside); }},
+      {"make folder", [&] { return host_.MakeDirectory(outside_folder + "New\\"); }},
+      {"file information", [&] { return host_.FileInfoGet(outside); }},
+      {"set file information", [&] { return host_.FileInfoSet({0, {1, 1, 2005, 0, 0, 0}, 0x20, outside}); }},
+  };
+  for (const auto& [what, command] : rows) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(ServeOne(command), 0x0106);
+  }
+  EXPECT_EQ(Content("\\Temp\\a.txt"), "a");
+  EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"a.txt"}));
+}
+
 TEST_F(ServeFilesTest, AMoveLeavesAUsersWbTmpAloneAndDeletesOnlyItsOwnWorkCopy) {
   File("\\Temp\\WB.TMP", "the user's own file");
   File("\\Temp\\a.txt", "moving");
@@ -67,6 +101,20 @@ TEST_F(ServeFilesTest, AMoveLeavesAUsersWbTmpAloneAndDeletesOnlyItsOwnWorkCopy) 
   EXPECT_FALSE(Exists("\\Temp\\a.txt"));
   EXPECT_EQ(Content("\\Temp\\WB.TMP"), "the user's own file");
   EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"b.txt", "WB.TMP"}));
+}
+
+TEST_F(ServeFilesTest, AFileMovedToAWorkingCopysNameIsKept) {
+  // The move's own work copy would take the first free name of the folder:
+  // the name the file moves to.
+  File("\\Temp\\a.txt", "moving");
+  EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\a.txt", "\\Temp\\WB.TMP"); }), 0);
+  EXPECT_EQ(Content("\\Temp\\WB.TMP"), "moving");
+  EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"WB.TMP"}));
+  File("\\Temp\\b.txt", "moving too");
+  EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\b.txt", "\\Temp\\wb1.tmp"); }), 0);
+  EXPECT_EQ(Content("\\Temp\\wb1.tmp"), "moving too");
+  EXPECT_EQ(Content("\\Temp\\WB.TMP"), "moving");
+  EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"WB.TMP", "wb1.tmp"}));
 }
 
 TEST_F(ServeFilesTest, AMoveIntoAFolderNameMakesTheFolderAndKeepsTheFilesName) {
@@ -88,7 +136,8 @@ TEST_F(ServeFilesTest, AMoveThatCannotBeDoneLeavesBothFilesAsTheyWere) {
   EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\none.txt", "\\Temp\\b.txt"); }), 0x0202);
   EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\Dir", "\\Temp\\b.txt"); }), 0x0202) << "a folder does not move";
   EXPECT_EQ(ServeOne([&] { return host_.Command(kKindMove, 0, vanto::TextBytes("\\Temp\\a.txt")); }), 0x0107);
-  EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\a.txt", "\\Temp\\..\\..\\b.txt"); }), 0x0107);
+  EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\a.txt", "\\Temp\\..\\..\\b.txt"); }), 0x0106);
+  EXPECT_EQ(ServeOne([&] { return host_.Move("\\Temp\\..\\..\\a.txt", "\\Temp\\b.txt"); }), 0x0106);
   EXPECT_EQ(Content("\\Temp\\a.txt"), "moving");
 }
 
@@ -101,7 +150,7 @@ TEST_F(ServeFilesTest, MakeDirectoryMakesEveryLevelOfANameWithItsDrive) {
   EXPECT_EQ(ServeOne([&] { return host_.MakeDirectory("\\NoDrive\\"); }), 0x0107);
   EXPECT_EQ(ServeOne([&] { return host_.MakeDirectory("C:\\Top"); }), 0x0107);
   EXPECT_EQ(ServeOne([&] { return host_.MakeDirectory("C:\\Storage Card2\\x\\"); }), 0x0107) << "no card";
-  EXPECT_EQ(ServeOne([&] { return host_.MakeDirectory("C:\\New\\..\\..\\x\\"); }), 0x0107);
+  EXPECT_EQ(ServeOne([&] { return host_.MakeDirectory("C:\\New\\..\\..\\x\\"); }), 0x0106);
   EXPECT_EQ(ServeOne([&] {
               return host_.Command(kKindMakeDirectory, 0, vanto::InfoBytes({0, {6, 8, 2005, 0, 0, 0}, 0x20, "C:\\F\\"}));
             }),
@@ -135,9 +184,10 @@ TEST_F(ServeFilesTest, FileInformationOfMatchesOneAfterAnother) {
   const vanto::Reply missing = host_.FileInfoGet("\\Temp\\none.txt");
   ASSERT_TRUE(missing.Answered());
   EXPECT_EQ(missing.answer->data, Bytes(25, 0));
+  EXPECT_EQ(EndSession().exit_code, 0);
+  // Read once the run is over: the terminal shows "100" after its answer has gone.
   EXPECT_EQ(dialog_.Field(kFieldFunction), "(Get FileInfo.:VANTO <-- HOST)");
   EXPECT_EQ(dialog_.Field(kFieldPercent), "100");
-  EXPECT_EQ(EndSession().exit_code, 0);
 }
 
 TEST_F(ServeFilesTest, SettingAFilesInformationChecksDateAndTimeAndRestoresReadOnlyOnFailure) {

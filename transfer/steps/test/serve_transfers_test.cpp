@@ -85,7 +85,7 @@ TEST_F(ServeTransfersTest, AFileListSendsEachMatchUnderItsPathWithTheDrive) {
   EndSession();
 
   for (const auto& [names, status] : std::vector<std::pair<std::string, std::uint16_t>>{
-           {"\\Temp\\D\\*.zip", 0x0202}, {"\\Temp\\D\\a.txt::\\Temp\\D\\none", 0x0202}, {"\\Temp\\..\\x", 0x0107}}) {
+           {"\\Temp\\D\\*.zip", 0x0202}, {"\\Temp\\D\\a.txt::\\Temp\\D\\none", 0x0202}, {"\\Temp\\..\\x", 0x0106}}) {
     OpenSession();
     ASSERT_TRUE(host_.Send(1, kKindReceiveList, 'r', vanto::TextBytes(names, 2)));
     auto frame = host_.Read();
@@ -110,6 +110,18 @@ TEST_F(ServeTransfersTest, TheHostAppendsToAFileHereOrMakesIt) {
   EXPECT_EQ(Content("\\Temp\\log.txt"), "abcdefg");
   EXPECT_EQ(Content("\\Temp\\new.txt"), AsText(vanto::Pattern(7000)));
   EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"log.txt", "new.txt"})) << "no working copies";
+}
+
+TEST_F(ServeTransfersTest, FilesNamedLikeWorkingCopiesComeInLikeAnyOther) {
+  File("\\Temp\\WB.TMP", "the user's older WB.TMP");
+  OpenSession();
+  ASSERT_TRUE(host_.SendFiles({HostFile{"\\Temp\\WB.TMP", AsBytes("a new WB.TMP")}}, 1)) << host_.Error();
+  EXPECT_TRUE(host_.Append("\\Temp\\WB.ADD", AsBytes("appended")).Answered()) << host_.Error();
+  EXPECT_TRUE(host_.Append("\\Temp\\WB.ADD", AsBytes(" twice")).Answered()) << host_.Error();
+  EXPECT_EQ(EndSession().exit_code, 0);
+  EXPECT_EQ(Content("\\Temp\\WB.TMP"), "a new WB.TMP");
+  EXPECT_EQ(Content("\\Temp\\WB.ADD"), "appended twice");
+  EXPECT_EQ(FolderNames(u"\\Temp"), (std::vector<std::string>{"WB.ADD", "WB.TMP"})) << "no working copies";
 }
 
 TEST_F(ServeTransfersTest, ATransferCutOffHalfWayLeavesTheOriginalInPlace) {

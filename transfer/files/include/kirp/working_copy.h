@@ -32,11 +32,13 @@ int MakeTempName(int kind, std::string& path);
 
 enum class WorkingCopyKind { kBackup, kAppend };
 
-// A copy of the file `path` under a new backup name of its folder; the copy
-// takes the file's attributes and time. Nothing (with the platform's last
-// error) when it cannot be made.
-std::optional<std::string> MakeBackupCopy(std::string_view path);
-// A new, empty working file of the kind in the folder of `path`.
+// A copy of the file `path` under a new backup name of its folder (never
+// the name `keep_free`: a name that the caller's file is about to take); the
+// copy takes the file's attributes and time. Nothing (with the platform's
+// last error) when it cannot be made.
+std::optional<std::string> MakeBackupCopy(std::string_view path, std::string_view keep_free = {});
+// A new, empty working file of the kind in the folder of `path` (never
+// `path` itself).
 std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKind kind);
 
 // Clears the attributes of `path` and deletes it: 0, or -1 with the

@@ -20,7 +20,8 @@ struct SendTotals {
 };
 
 // The status of a walk that failed: a name outside the terminal's file tree
-// is the request's data not valid (0x0107); anything else a file error.
+// (or one that has no form in the code page) is a name not converted
+// (0x0106); anything else a file error.
 std::uint16_t SearchFailureStatus(ce::DWORD error);
 
 // Counts the matches of every "::"-separated name of `names` in `mode` and
