@@ -112,7 +112,7 @@ class KirpMrlTest : public ::testing::Test {
   static ce::HWND TransferDialog() { return ce::operate::WaitForWindow(u"Dialog", kTransferCaption, kWindowWaitMs); }
 
   // The host sends \Temp\data.bin over an original of that name and stops
-  // after two of its seven data frames; the terminal has shown them and waits.
+  // after two of its seven data frames; the terminal has written data and waits.
   void StallInTheMiddleOfAFile(ce::HWND dialog) {
     const vanto::HostFile file{.name = "\\Temp\\data.bin", .content = vanto::Pattern(20000)};
     vanto::DataFaults stall;
@@ -123,7 +123,11 @@ class KirpMrlTest : public ::testing::Test {
       host_.SendFiles({file}, 0, stall, &end);
       return end;
     });
-    ASSERT_TRUE(WaitUntil([&] { return ControlText(dialog, 402) == u"\\Temp\\data.bin" && ControlText(dialog, 406) == u"30"; }))
+    // The percent shows once a data frame is written (the display may skip the second one).
+    ASSERT_TRUE(WaitUntil([&] {
+      const std::u16string percent = ControlText(dialog, 406);
+      return ControlText(dialog, 402) == u"\\Temp\\data.bin" && (percent == u"15" || percent == u"30");
+    }))
         << ce::Utf16ToUtf8(ControlText(dialog, 402)) << " " << ce::Utf16ToUtf8(ControlText(dialog, 406));
   }
 
@@ -176,6 +180,17 @@ TEST_F(KirpMrlTest, ResumeDuringATransferEndsWithALinkErrorAndKeepsTheOriginal) 
   sent_.wait();
   EXPECT_EQ(ReadTestFile("\\Temp\\data.bin"), "the original");
   EXPECT_TRUE(WorkingCopies().empty());
+}
+
+TEST_F(KirpMrlTest, TimerOneOfTheDialogEndsAWaitThatRunsOut) {
+  kirp::StoreNumber(u"RECVWAIT", 1);
+  ce::HANDLE process = Start(kWaitForHost);
+  ASSERT_NO_FATAL_FAILURE(OpenSession());
+  // The host asks nothing more: the receive wait of one second runs out.
+  EXPECT_EQ(ExitCode(process), 0x0100u);
+  const auto log = ReadTestFile(kirp::kStatusLogPath);
+  ASSERT_TRUE(log);
+  EXPECT_NE(log->find("0x108"), std::string::npos) << *log;
 }
 
 TEST_F(KirpMrlTest, ASecondInstanceExitsWith0x0FFFAndLeavesTheFirstAlone) {
