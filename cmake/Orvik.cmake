@@ -2,6 +2,12 @@
 
 set(ORVIK_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# A library of the set unloads on its last FreeLibrary, so that a new load
+# attaches it afresh. GCC makes inline variables and the statics of inline
+# functions (ours and the standard library's) "unique" symbols, which keep a
+# library loaded for the rest of the process; build everything without them.
+add_compile_options($<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+
 # Adds every immediate child folder of the current source folder that has a
 # CMakeLists.txt, in name order.
 function(orvik_add_children)

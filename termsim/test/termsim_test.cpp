@@ -136,4 +136,22 @@ TEST_F(TermsimTest, RegGetsSetsAndDeletesAsWritten) {
   EXPECT_EQ(Termsim(reg + "del HKCU"), 2u);
 }
 
+TEST_F(TermsimTest, ScenePutsPicturesInFrontOfTheImager) {
+  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  const auto picture = work_ / "dark.pgm";
+  std::ofstream(picture, std::ios::binary) << "P5 4 4 255\n" << std::string(16, '\x10');
+  const auto scene = root_ / "hardware" / "imager-scene.pgm";
+  const std::string dir = "\"" + root_.string() + "\" ";
+  ASSERT_EQ(Termsim("scene " + dir + "\"" + picture.string() + "\" \"" + picture.string() + "\""), 0u) << err_;
+  const std::string frame = Read(scene);
+  EXPECT_EQ(frame.rfind("P5\n640 480\n255\n", 0), 0u);
+  // A picture that cannot be read names itself and leaves the scene alone.
+  EXPECT_EQ(Termsim("scene " + dir + "\"" + (work_ / "missing.png").string() + "\""), 1u);
+  EXPECT_NE(err_.find("missing.png"), std::string::npos);
+  EXPECT_EQ(Read(scene), frame);
+  EXPECT_EQ(Termsim("scene " + dir + "none"), 0u) << err_;
+  EXPECT_FALSE(std::filesystem::exists(scene));
+  EXPECT_EQ(Termsim("scene " + dir), 2u);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ce/shared_region.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -18,15 +20,27 @@
 
 namespace ce {
 
+// The condition is a wake-up count that waiters sleep on as a futex, not a
+// process-shared pthread condition: a process killed while it waits on one of
+// those leaves the condition's own bookkeeping waiting for it, and the next
+// broadcast blocks for ever. A sleeper on the count leaves nothing behind.
 struct SharedRegion::Header {
   std::uint64_t magic;
   std::uint64_t payload_size;
   pthread_mutex_t mutex;
-  pthread_cond_t cond;
+  std::uint32_t wakeups;  // one more for every Broadcast
 };
 
 namespace {
-constexpr std::uint64_t kMagic = 0x4F5256494B524731ULL;  // "ORVIKRG1"
+constexpr std::uint64_t kMagic = 0x4F5256494B524732ULL;  // "ORVIKRG2"
+
+// Takes the region's lock; true when its previous holder died holding it (the
+// lock is then made consistent again).
+bool LockRegion(pthread_mutex_t* mutex) {
+  if (pthread_mutex_lock(mutex) != EOWNERDEAD) return false;
+  pthread_mutex_consistent(mutex);
+  return true;
+}
 constexpr std::size_t kHeaderRoom = 256;
 static_assert(sizeof(SharedRegion) > 0);
 }  // namespace
@@ -71,12 +85,6 @@ std::unique_ptr<SharedRegion> SharedRegion::Open(const std::filesystem::path& fi
     pthread_mutexattr_setrobust(&ma, PTHREAD_MUTEX_ROBUST);
     pthread_mutex_init(&header->mutex, &ma);
     pthread_mutexattr_destroy(&ma);
-    pthread_condattr_t ca;
-    pthread_condattr_init(&ca);
-    pthread_condattr_setpshared(&ca, PTHREAD_PROCESS_SHARED);
-    pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-    pthread_cond_init(&header->cond, &ca);
-    pthread_condattr_destroy(&ca);
     header->payload_size = payload_size;
     __atomic_store_n(&header->magic, kMagic, __ATOMIC_RELEASE);
     fresh = true;
@@ -97,29 +105,27 @@ SharedRegion::~SharedRegion() {
 }
 
 SharedRegion::Guard::Guard(SharedRegion& region) : region_(region) {
-  int rc = pthread_mutex_lock(&region_.header_->mutex);
-  if (rc == EOWNERDEAD) {
-    owner_died_ = true;
-    pthread_mutex_consistent(&region_.header_->mutex);
-  }
+  owner_died_ = LockRegion(&region_.header_->mutex);
 }
 
 SharedRegion::Guard::~Guard() { pthread_mutex_unlock(&region_.header_->mutex); }
 
-void SharedRegion::Broadcast() { pthread_cond_broadcast(&header_->cond); }
+void SharedRegion::Broadcast() {
+  __atomic_add_fetch(&header_->wakeups, 1, __ATOMIC_SEQ_CST);
+  ::syscall(SYS_futex, &header_->wakeups, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
 
 void SharedRegion::Wait(Guard& guard, std::chrono::nanoseconds max) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  long long ns = static_cast<long long>(now.tv_nsec) + max.count();
-  timespec until{};
-  until.tv_sec = now.tv_sec + static_cast<time_t>(ns / 1000000000LL);
-  until.tv_nsec = static_cast<long>(ns % 1000000000LL);
-  int rc = pthread_cond_timedwait(&header_->cond, &header_->mutex, &until);
-  if (rc == EOWNERDEAD) {
-    guard.owner_died_ = true;
-    pthread_mutex_consistent(&header_->mutex);
-  }
+  // The count is read under the lock: a broadcast after the lock is let go
+  // changes it, and the futex then returns at once instead of sleeping.
+  const std::uint32_t seen = __atomic_load_n(&header_->wakeups, __ATOMIC_SEQ_CST);
+  const long long ns = max.count() > 0 ? max.count() : 0;
+  timespec relative{};
+  relative.tv_sec = static_cast<time_t>(ns / 1000000000LL);
+  relative.tv_nsec = static_cast<long>(ns % 1000000000LL);
+  pthread_mutex_unlock(&header_->mutex);
+  ::syscall(SYS_futex, &header_->wakeups, FUTEX_WAIT, seen, &relative, nullptr, 0);
+  if (LockRegion(&header_->mutex)) guard.owner_died_ = true;
 }
 
 bool ProcessAlive(pid_t pid) {

@@ -76,4 +76,46 @@ TEST(SharedRegion, WaitWakesOnBroadcast) {
   std::filesystem::remove(path);
 }
 
+// A process killed while it waits on the region's condition leaves nothing
+// behind that holds up the waits and wake-ups of the others.
+TEST(SharedRegion, WaiterKilledMidWaitDoesNotStopTheOthers) {
+  auto path = TempFile("ce_region_d");
+  std::filesystem::remove(path);
+  auto region = ce::SharedRegion::Open(path, 16);
+  ASSERT_TRUE(region);
+  auto* flag = static_cast<int*>(region->Payload());
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto mine = ce::SharedRegion::Open(path, 16);
+    ce::SharedRegion::Guard g(*mine);
+    static_cast<int*>(mine->Payload())[1] = 1;
+    for (;;) mine->Wait(g, std::chrono::seconds(60));
+  }
+  // Once the child has announced itself and let the lock go, it waits.
+  for (bool waiting = false; !waiting;) {
+    ce::SharedRegion::Guard g(*region);
+    waiting = flag[1] == 1;
+    if (!waiting) region->Wait(g, std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  for (int round = 1; round <= 3; ++round) {
+    std::thread waiter([&] {
+      ce::SharedRegion::Guard g(*region);
+      flag[2] = round;
+      region->Broadcast();
+      while (flag[0] != round) region->Wait(g, std::chrono::seconds(60));
+    });
+    {
+      ce::SharedRegion::Guard g(*region);
+      while (flag[2] != round) region->Wait(g, std::chrono::seconds(60));
+      flag[0] = round;
+      region->Broadcast();
+    }
+    waiter.join();
+  }
+  EXPECT_EQ(flag[0], 3);
+  std::filesystem::remove(path);
+}
+
 }  // namespace

@@ -145,21 +145,34 @@ TEST(WaitForMultiple, AbandonedMutexIsReportedByItsIndex) {
   EXPECT_TRUE(ce::ReleaseMutex(m.get()));
 }
 
+// A manual clock that counts the reads of other threads than the test's, so
+// that the test can tell when a wait on another thread has taken its start.
+class ReadCountingClock : public ce::ManualClock {
+ public:
+  using ManualClock::ManualClock;
+  std::uint64_t NowMs() override {
+    if (std::this_thread::get_id() != test_thread_) ++reads_;
+    return ManualClock::NowMs();
+  }
+  int Reads() const { return reads_; }
+
+ private:
+  std::thread::id test_thread_ = std::this_thread::get_id();
+  std::atomic<int> reads_{0};
+};
+
 class ManualClockWait : public ::testing::Test {
  protected:
   void SetUp() override { ce::SetClockForTest(clock_); }
   void TearDown() override { ce::SetClockForTest(nullptr); }
-  std::shared_ptr<ce::ManualClock> clock_ = std::make_shared<ce::ManualClock>(1000);
+  std::shared_ptr<ReadCountingClock> clock_ = std::make_shared<ReadCountingClock>(1000);
 };
 
 TEST_F(ManualClockWait, TimesOutOnlyWhenTheClockHasMoved) {
   UniqueHandle e(ce::CreateEvent(0, 0, u""));
-  std::atomic<bool> started{false};
-  auto waiter = Spawn([&] {
-    started = true;  // the clock stands still until the wait has begun
-    return ce::WaitForSingleObject(e.get(), 500);
-  });
-  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto waiter = Spawn([&] { return ce::WaitForSingleObject(e.get(), 500); });
+  // The clock stands still until the wait has read its start.
+  while (clock_->Reads() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   clock_->Advance(499);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));  // room for a wrong time-out to show
   ce::DWORD code = 0;

@@ -313,10 +313,11 @@ namespace {
 // Lines put together at random from the pieces command lines are made of:
 // none may crash the parser, and what it accepts stays within its bounds.
 TEST_F(CommandLineTest, RandomLinesStayWithinBounds) {
+  const std::string long_name(40, 'n');
   const char* const pieces[] = {"/",   "/Y={", "/y={", "IrDA", "COM1", "LAN", ",",    "}",  "H",     "I",
                                 "\"",  " ",    "  ",   "S",    "R",    "O",   "A",    "D",  "N",     "T",
                                 "W",   "8",    "P",    "1",    "\\",   "a",   ".txt", "::", "\x95\x5C", "\x82",
-                                "115200", "192.168.0.1", "\t", "X", "0", std::string(40, 'n').c_str()};
+                                "115200", "192.168.0.1", "\t", "X", "0", long_name.c_str()};
   std::mt19937 random(7);
   int accepted = 0;
   for (int round = 0; round < 3000; ++round) {

@@ -1,7 +1,8 @@
 // A region of memory shared by a terminal's processes: a file in the
 // terminal's run/ folder, mapped by each process, with one process-shared lock
 // and one condition. The lock survives a holder that dies (the next taker is
-// told so and the region stays usable). Services keep their cross-process
+// told so and the region stays usable), and a waiter that dies holds up no
+// one. Services keep their cross-process
 // tables here (kernel objects, open files, windows).
 #pragma once
 #include <sys/types.h>

@@ -3,9 +3,16 @@
 
 extern "C" int CeTestDepValue();
 
+// An inline variable, as the set's libraries get from shared headers and the
+// standard library: the library must still unload on its last FreeLibrary.
+inline int g_calls = 0;
+
 namespace {
 
-int AddOne(int x) { return x + 1; }
+int AddOne(int x) {
+  ++g_calls;
+  return x + 1;
+}
 int Twice(int x) { return 2 * x; }
 int DepValue() { return CeTestDepValue(); }
 

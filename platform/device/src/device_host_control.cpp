@@ -1,0 +1,159 @@
+// Starting, stopping and finding a terminal's device host.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "ce/device_host.h"
+#include "ce/terminal.h"
+#include "device_wire.h"
+
+namespace ce {
+
+namespace {
+// The environment variable through which the host is told the descriptor on
+// which to say that it is ready.
+constexpr const char* kReadyFdEnv = "ORVIK_DEVICEHOST_READY_FD";
+constexpr auto kStartLimit = std::chrono::seconds(60);
+constexpr auto kStopLimit = std::chrono::seconds(10);
+
+std::string LogTail(const std::filesystem::path& root) {
+  std::ifstream in(DeviceHostLogPath(root));
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+bool LockHeld(const std::filesystem::path& root) {
+  int fd = ::open(DeviceHostLockPath(root).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // also lets go of the lock if this call took it
+  return held;
+}
+
+}  // namespace
+
+std::filesystem::path DeviceHostSocketPath(const std::filesystem::path& root) { return device_wire::SocketPath(root); }
+std::filesystem::path DeviceHostLockPath(const std::filesystem::path& root) { return root / "run" / "devicehost.lock"; }
+std::filesystem::path DeviceHostPidPath(const std::filesystem::path& root) { return root / "run" / "devicehost.pid"; }
+std::filesystem::path DeviceHostLogPath(const std::filesystem::path& root) { return root / "run" / "devicehost.log"; }
+
+std::optional<pid_t> RunningDeviceHost(const std::filesystem::path& root) {
+  if (!LockHeld(root)) return std::nullopt;
+  std::ifstream in(DeviceHostPidPath(root));
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+bool StartDeviceHost(const std::filesystem::path& root_in, std::string* message) {
+  const std::filesystem::path root = std::filesystem::absolute(root_in);
+  if (auto pid = RunningDeviceHost(root)) {
+    *message = "the device host runs already (pid " + std::to_string(*pid) + ")";
+    return true;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root / "run", ec)) {
+    *message = root.string() + " is not a terminal (no run/ folder): make one with `termsim init`";
+    return false;
+  }
+  const std::filesystem::path program = ProgramDir() / "devicehost";
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) {
+    *message = "cannot make a pipe";
+    return false;
+  }
+  const std::string log = DeviceHostLogPath(root).string();
+  pid_t child = ::fork();
+  if (child == 0) {
+    // The host is a grandchild, so that it belongs to no caller.
+    ::setsid();
+    if (::fork() != 0) ::_exit(0);
+    int null = ::open("/dev/null", O_RDONLY);
+    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (null >= 0) ::dup2(null, 0);
+    if (out >= 0) {
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    int fd = ::dup(ready[1]);  // without close-on-exec
+    ::setenv(kReadyFdEnv, std::to_string(fd).c_str(), 1);
+    ::setenv(kTerminalEnv, root.c_str(), 1);
+    ::execl(program.c_str(), "devicehost", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ready[1]);
+  if (child < 0) {
+    ::close(ready[0]);
+    *message = "cannot start a process";
+    return false;
+  }
+  ::waitpid(child, nullptr, 0);
+  // The host says "ready" once it serves its devices, or closes the pipe by
+  // ending.
+  std::string said;
+  const auto until = std::chrono::steady_clock::now() + kStartLimit;
+  while (said.find('\n') == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{ready[0], POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    char buf[64];
+    ssize_t n = ::read(ready[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    said.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(ready[0]);
+  if (said.rfind("ready", 0) != 0) {
+    std::string why = LogTail(root);
+    *message = "the device host did not start" + (why.empty() ? std::string() : ": " + why);
+    return false;
+  }
+  auto pid = RunningDeviceHost(root);
+  *message = "device host started (pid " + (pid ? std::to_string(*pid) : std::string("?")) + ")";
+  return true;
+}
+
+bool StopDeviceHost(const std::filesystem::path& root, std::string* message) {
+  auto pid = RunningDeviceHost(root);
+  if (!pid) {
+    *message = "the device host does not run";
+    return true;
+  }
+  ::kill(*pid, SIGTERM);
+  auto until = std::chrono::steady_clock::now() + kStopLimit;
+  while (LockHeld(root) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (LockHeld(root)) {
+    ::kill(*pid, SIGKILL);
+    until = std::chrono::steady_clock::now() + kStopLimit;
+    while (LockHeld(root) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (LockHeld(root)) {
+    *message = "the device host (pid " + std::to_string(*pid) + ") does not stop";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::remove(DeviceHostSocketPath(root), ec);
+  std::filesystem::remove(DeviceHostPidPath(root), ec);
+  *message = "device host stopped";
+  return true;
+}
+
+}  // namespace ce

@@ -1,0 +1,65 @@
+// The imaging engine device behind `SCN1:`: one per loaded driver, shared by
+// every open of it. It chooses its frame source from the terminal's board
+// (terminal.conf `imager.sensor`: "mt9v022" or "icmedia" load the imager
+// hardware layer for that sensor; none takes frames straight from the scene),
+// brings the engine up on the first connect, publishes captured frames to the
+// frame store and records what it was told.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "ce/scan_engine.h"
+#include "frame_source.h"
+#include "layer_source.h"
+
+namespace ce::scan {
+
+// Loads an imager hardware layer by library name; nullopt when it cannot.
+using LayerOpener = std::function<std::optional<LayerModule>(const std::string& library)>;
+
+// The layer library for a sensor name ("" for none; "?" for an unknown sensor).
+std::string LayerLibraryForSensor(const std::string& sensor);
+
+class ScanDevice;
+
+// One open of the device; what it switched on is switched off when it closes.
+struct ScanOpen {
+  ScanDevice* device;
+  bool lights = false;
+  bool aimer = false;
+  bool streaming = false;
+};
+
+class ScanDevice {
+ public:
+  ScanDevice(std::filesystem::path terminal_root, LayerOpener opener);
+  ~ScanDevice();
+
+  ScanOpen* Open();
+  void Close(ScanOpen* open);
+  // Carries out one control code; FALSE with the last error set on failure.
+  BOOL IoControl(ScanOpen* open, DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,
+                 DWORD* returned);
+
+ private:
+  bool EnsureStarted();
+  void Record();
+  BOOL Switch(ScanOpen* open, bool on, bool (FrameSource::*change)(bool), bool ScanOpen::*by_open,
+              DWORD ScanEngineState::*recorded);
+  BOOL SetLights(ScanOpen* open, bool on);
+  BOOL SetAimer(ScanOpen* open, bool on);
+
+  std::mutex lock_;
+  std::filesystem::path root_;
+  LayerOpener opener_;
+  std::unique_ptr<FrameSource> source_;
+  bool started_ = false;
+  std::unique_ptr<FrameStore> store_;
+  ScanEngineState state_{};
+};
+
+}  // namespace ce::scan
