@@ -4,8 +4,9 @@
 // The first byte picks the road: 0 serving (requests, transfers, appends
 // and every command the peer can ask), 1 initiating (each request of this
 // side and the answers it reads, from the request that the second byte
-// picks on), 2 asking for files and receiving them. The rest is the peer's
-// stream; when it runs out the link is lost.
+// picks on), 2 asking for files and receiving them (both after the peer's
+// IdleNotice). The rest is the peer's stream; when it runs out the link is
+// lost.
 #include <array>
 #include <filesystem>
 #include <string>
@@ -138,7 +139,14 @@ int Request(Engine& e, int which) {
   }
 }
 
+// The initiating side starts once the waiting peer has sent its IdleNotice.
+bool PeerIdle(Engine& e) {
+  std::array<std::uint8_t, kFrameBufferSize> buffer{};
+  return WaitFrame(e, buffer) == kCommandIdleNotice;
+}
+
 void Initiate(Engine& e, int first) {
+  if (!PeerIdle(e)) return;
   for (int i = 0; i < 12; ++i) {
     if (Request(e, (first + i) % 12) != 0) return;
   }
@@ -146,6 +154,7 @@ void Initiate(Engine& e, int first) {
 
 void AskForFiles(Engine& e) {
   std::array<std::uint8_t, kFrameBufferSize> buffer{};
+  if (!PeerIdle(e)) return;
   if (RequestFileList(e, 2, "\\Host\\*.*::\\Other\\A.TXT") != 0) return;
   if (WaitFrame(e, buffer) != kCommandTransInformation || SendAnswer(e, 0) != 0) return;
   ReceiveTransfer(e, buffer);
