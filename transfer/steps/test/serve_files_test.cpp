@@ -135,9 +135,10 @@ TEST_F(ServeFilesTest, FileInformationOfMatchesOneAfterAnother) {
   const vanto::Reply missing = host_.FileInfoGet("\\Temp\\none.txt");
   ASSERT_TRUE(missing.Answered());
   EXPECT_EQ(missing.answer->data, Bytes(25, 0));
+  EXPECT_EQ(EndSession().exit_code, 0);
+  // Read once the run is over: the terminal shows "100" after its answer has gone.
   EXPECT_EQ(dialog_.Field(kFieldFunction), "(Get FileInfo.:VANTO <-- HOST)");
   EXPECT_EQ(dialog_.Field(kFieldPercent), "100");
-  EXPECT_EQ(EndSession().exit_code, 0);
 }
 
 TEST_F(ServeFilesTest, SettingAFilesInformationChecksDateAndTimeAndRestoresReadOnlyOnFailure) {

@@ -82,7 +82,6 @@ TEST_F(ServeSystemTest, TimeDiskDisplayBuzzerAndIdentityAreAnswered) {
 
   ASSERT_TRUE(host_.Buzzer().Answered());
   EXPECT_EQ(dialog_.Field(kFieldFunction), "( Beep : VANTO <----- HOST )");
-  EXPECT_EQ(dialog_.Field(kFieldPercent), "100");
 
   const auto id = host_.AskIdentity();
   ASSERT_TRUE(id) << host_.Error();
@@ -91,6 +90,8 @@ TEST_F(ServeSystemTest, TimeDiskDisplayBuzzerAndIdentityAreAnswered) {
   EXPECT_EQ(id->letter, 'W');
   EXPECT_EQ(std::string(id->information.begin(), id->information.end()), "ORVIK JQ-603 DEV");
   EXPECT_EQ(EndSession().exit_code, 0);
+  // The beep's "100" comes after its answer: read once the run is over.
+  EXPECT_EQ(dialog_.Field(kFieldPercent), "100");
 
   EXPECT_EQ(ServeOne([&] { return host_.DiskInfo('5'); }), 0x0107);
 }
