@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
   std::mt19937 random(1152);
   FileSet one{"one 1 MiB file", {{"ONE.BIN", RandomBytes(random, 1 << 20)}}};
   FileSet large{"one 16 MiB file", {{"LARGE.BIN", RandomBytes(random, 16 << 20)}}};
-  FileSet shrunk{"one 2 MiB file (shrunk)", {{"LARGE.BIN", RandomBytes(random, 2 << 20)}}};
+  FileSet shrunk{"one 2 MiB file, shrunk", {{"LARGE.BIN", RandomBytes(random, 2 << 20)}}};
   FileSet small{"500 files of 1-4 KiB", {}};
   for (int i = 0; i < 500; ++i) {
     char name[16];

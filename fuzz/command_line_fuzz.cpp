@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kirp;
-  static ce::test::TempTerminal* terminal = new ce::test::TempTerminal;  // the settings it reads
+  static ce::test::TempTerminal terminal;  // the settings it reads; removed at exit
   (void)terminal;
   auto table = std::make_unique<JobTable>();
   const int made = ParseCommandLine(*table, std::string_view(reinterpret_cast<const char*>(data), size));

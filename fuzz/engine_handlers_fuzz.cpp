@@ -29,15 +29,13 @@ using namespace kirp;
 constexpr const char* kSendFile = "\\FlashDisk\\SEND.BIN";
 constexpr const char* kReceiveFile = "\\Temp\\RECV.BIN";
 
-// One scratch terminal for the run; each input starts with a fresh \Temp and
-// the file this side sends.
+// One scratch terminal for the run (removed at exit); each input starts with
+// a fresh \Temp and the file this side sends.
 ScratchTerminal& Terminal() {
-  static ScratchTerminal* terminal = [] {
-    auto* t = new ScratchTerminal;
-    WriteTestFile(kSendFile, std::string(7000, 'x'), 0x80);
-    return t;
-  }();
-  return *terminal;
+  static ScratchTerminal terminal;
+  static const bool ready = WriteTestFile(kSendFile, std::string(7000, 'x'), 0x80);
+  (void)ready;
+  return terminal;
 }
 
 void FreshTemp(ScratchTerminal& terminal) {

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kirp;
-  static ScratchTerminal* terminal = new ScratchTerminal;
+  static ScratchTerminal terminal;  // removed at exit
   (void)terminal;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   if (!WriteTestFile("\\Temp\\LIST.TXT", bytes)) __builtin_trap();

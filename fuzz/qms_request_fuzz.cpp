@@ -19,10 +19,10 @@ constexpr std::uint8_t kGroups[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0A, 0x
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static qms_test::InProcessTerminal* terminal = new qms_test::InProcessTerminal;
-  static ce::HANDLE qms = ce::CreateFile(u"QMS1:", 0, 0, ce::OPEN_EXISTING, 0);
+  static qms_test::InProcessTerminal terminal;  // its drivers stopped and its folder removed at exit
   (void)terminal;
-  if (size < 4 || qms == nullptr) return 0;
+  static const ce::UniqueHandle qms(ce::CreateFile(u"QMS1:", 0, 0, ce::OPEN_EXISTING, 0));
+  if (size < 4 || !qms) return 0;
   const ce::DWORD code = (static_cast<ce::DWORD>(kGroups[data[0] % sizeof kGroups]) << 8) | data[1];
   const std::size_t in_size = data[2] % 65;
   const std::size_t out_size = data[3] % 65;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<std::uint8_t[]> out(out_size ? new std::uint8_t[out_size] : nullptr);
   if (in_size) std::copy_n(data + 4, in_size, in.get());
   ce::DWORD returned = 0;
-  ce::DeviceIoControl(qms, code, in.get(), static_cast<ce::DWORD>(in_size), out.get(), static_cast<ce::DWORD>(out_size),
+  ce::DeviceIoControl(qms.get(), code, in.get(), static_cast<ce::DWORD>(in_size), out.get(), static_cast<ce::DWORD>(out_size),
                       &returned);
   if (returned > out_size) __builtin_trap();
   return 0;
