@@ -2,7 +2,8 @@
 // terminal's COM1. Run inside the terminal (termsim run DIR -- zmodem_end ...):
 // it opens COM1 as a program of the set would, so that the cable sees the
 // port open (DTR and RTS up), then runs COMMAND (sz or rz) in FOLDER with the
-// port's tty as its standard input and output, and exits with its status.
+// port's tty as its standard input and output (its errors go nowhere), and
+// exits with its status.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
     ::dup2(fd, 0);
     ::dup2(fd, 1);
     ::close(fd);
+    // Their progress lines would land in the middle of the caller's table.
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) ::dup2(quiet, 2);
     std::vector<char*> args(argv + 2, argv + argc);
     args.push_back(nullptr);
     ::execvp(args[0], args.data());
