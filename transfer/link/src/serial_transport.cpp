@@ -44,13 +44,22 @@ int SerialTransport::Open() {
 }
 
 template <class Done>
+void SerialTransport::Pause(std::uint32_t ms, Done done) {
+  while (ms > 0 && !Flags().StopFlag() && !done()) {
+    const std::uint32_t slice = std::min(ms, kSerialPauseSliceMs);
+    ce::Sleep(slice);
+    ms -= slice;
+  }
+}
+
+template <class Done>
 SerialTransport::WaitEnd SerialTransport::CountDown(int wait_seconds, Done done) {
   for (;;) {
     if (retry_count_ > 0) {
       --retry_count_;
-      if (retry_count_ != 0) ce::Sleep(kSerialLinePauseMs);
+      if (retry_count_ != 0) Pause(kSerialLinePauseMs, done);
     } else if (wait_seconds == 0) {
-      ce::Sleep(kSerialLinePauseMs);  // no limit: still one look a second
+      Pause(kSerialLinePauseMs, done);  // no limit: the count stays where it is
     }
     if (retry_count_ == 0 && wait_seconds != 0) return WaitEnd::kCountOut;
     if (Flags().StopFlag()) return WaitEnd::kStopped;
@@ -121,7 +130,7 @@ int SerialTransport::Receive(std::uint8_t* buffer, std::size_t length) {
     if (!ModemStatus(port, &status) || (status & ce::MS_RLSD_ON) == 0) {
       result = Fail(kStatusLinkLost);
     } else if ((result = TakeTimeoutOrStop()) == 0) {
-      ce::Sleep(kSerialReceivePauseMs);
+      Pause(kSerialReceivePauseMs, [&] { return Flags().TimeoutFlag() || InputPending() != 0; });
     }
   }
   StopTimer();

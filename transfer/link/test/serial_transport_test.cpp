@@ -73,9 +73,13 @@ class SerialTransportTest : public ::testing::Test {
     return status;
   }
   // Waits until the relay has carried `count` bytes from the peer to COM1.
+  // The relay has carried `count` bytes to the transport's end and the
+  // pseudo-terminal has them ready to read.
   void WaitCarriedToTransport(std::uint64_t count) {
     for (int i = 0; i < 2000 && link_->BytesBtoA() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(link_->BytesBtoA(), count);
+    for (int i = 0; i < 2000 && transport_.InputPending() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   std::unique_ptr<ScratchTerminal> terminal_;

@@ -11,7 +11,9 @@ namespace kirp {
 namespace {
 
 constexpr std::uint32_t kPassPauseMs = 1;
-constexpr std::uint32_t kBusyPauseMs = 500;  // while Send runs, or while the ring has no room
+// While Send runs, or while the ring has no room: at most this long, ending as
+// soon as the send is done or the room is there.
+constexpr std::uint32_t kBusyPauseMs = 500;
 constexpr std::uint32_t kWatchStepMs = 100;
 constexpr std::uint32_t kDisconnectStepMs = 100;
 
@@ -55,6 +57,14 @@ bool SocketLink::PauseWatching(std::uint32_t ms) {
     ms -= step;
   }
   return !SetUpEnds();
+}
+
+template <class Busy>
+void SocketLink::PauseWhile(std::uint32_t ms, Busy busy) {
+  while (ms > 0 && busy() && control_.load(std::memory_order_acquire) == 0 && Error() == 0) {
+    ce::Sleep(kPassPauseMs);
+    ms -= std::min(ms, kPassPauseMs);
+  }
 }
 
 void SocketLink::CloseSockets() {
@@ -222,7 +232,7 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
   while (control_.load(std::memory_order_acquire) == 0 && Error() == 0) {
     ce::Sleep(kPassPauseMs);
     if (sending_.load(std::memory_order_acquire)) {
-      ce::Sleep(kBusyPauseMs);
+      PauseWhile(kBusyPauseMs, [this] { return sending_.load(std::memory_order_acquire); });
       continue;
     }
     if (waiting == 0) {
@@ -237,7 +247,7 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
         }
       }
     } else {
-      ce::Sleep(kBusyPauseMs);
+      PauseWhile(kBusyPauseMs, [this, waiting] { return ring_.Free() <= waiting; });
     }
     if (waiting > 0 && ring_.Put(area_.data(), waiting)) waiting = 0;
   }

@@ -127,8 +127,9 @@ TEST_F(StepTraceTest, AFailedEndIndicationMakesTheLinkErrorFinal) {
   const auto request = peer.ReceiveFrame();
   ASSERT_TRUE(request);
   const auto answer = PackId(vanto::HostPeer::HostIdRecord());
-  peer.SendFrame(kLeadAnswer, kKindIdGet, kSubId, answer);
-  peer.Close();
+  std::vector<std::uint8_t> frame(answer.size() + kFrameOverhead);
+  BuildFrame(frame, kLeadAnswer, kKindIdGet, kSubId, answer);
+  peer.SendAndClose(frame);  // gone before the terminal can send anything more
   const TransferOutcome outcome = run.get();
   EXPECT_EQ(outcome.steps, (Steps{1, 23, 40, 41}));
   EXPECT_EQ(outcome.end_status, kStatusLinkLost);

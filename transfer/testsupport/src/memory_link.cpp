@@ -49,6 +49,21 @@ void MemoryLink::Close(int side) {
   changed_.notify_all();
 }
 
+bool MemoryLink::PutAndClose(int from, std::span<const std::uint8_t> bytes) {
+  bool sent = false;
+  {
+    std::lock_guard g(lock_);
+    if (!cut_ && !closed_[from] && !closed_[1 - from]) {
+      arriving_[1 - from].insert(arriving_[1 - from].end(), bytes.begin(), bytes.end());
+      sent = true;
+    }
+    closed_[from] = true;
+    arriving_[from].clear();
+  }
+  changed_.notify_all();
+  return sent;
+}
+
 void MemoryLink::Open(int side) {
   std::lock_guard g(lock_);
   closed_[side] = false;

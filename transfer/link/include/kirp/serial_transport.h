@@ -19,6 +19,9 @@ inline constexpr std::uint32_t kSerialWriteTimeoutMs = 5000;
 inline constexpr std::uint16_t kSerialShortWrites = 6;  // short writes that end a send
 inline constexpr std::uint32_t kSerialReceivePauseMs = 50;
 inline constexpr std::uint32_t kSerialLinePauseMs = 1000;
+// The pauses above end early once what they wait for has come: the port is
+// looked at again after each slice of this many milliseconds.
+inline constexpr std::uint32_t kSerialPauseSliceMs = 2;
 
 class SerialTransport : public LinkTransport {
  public:
@@ -43,6 +46,10 @@ class SerialTransport : public LinkTransport {
   enum class WaitEnd { kDone, kCountOut, kStopped };
   template <class Done>
   WaitEnd CountDown(int wait_seconds, Done done);
+  // Sleeps `ms` milliseconds, or less once `done` says so or the stop flag
+  // is set.
+  template <class Done>
+  void Pause(std::uint32_t ms, Done done);
 
   std::atomic<ce::HANDLE> port_{nullptr};
   std::uint16_t retry_count_ = 0;

@@ -64,6 +64,10 @@ class SocketLink : public LinkTransport {
   bool SetUpEnds();
   // Pauses `ms` in short steps; false when SetUpEnds() came true meanwhile.
   bool PauseWatching(std::uint32_t ms);
+  // The receive thread's pause: up to `ms` milliseconds while `busy` holds
+  // and the link is neither stopped nor failed, looking every pass.
+  template <class Busy>
+  void PauseWhile(std::uint32_t ms, Busy busy);
   void TakeSocketError();
   void SetError(int error);
   int Error() const { return error_.load(std::memory_order_acquire); }

@@ -36,6 +36,9 @@ class MemoryLink {
   bool DownFor(int side);
 
   void Close(int side);  // the end drops the link
+  // Sends `bytes` from end `from` and drops the link in one step, so that the
+  // other end cannot answer in between.
+  bool PutAndClose(int from, std::span<const std::uint8_t> bytes);
   void Open(int side);   // the end takes the link up again (after Close)
   void Cut();            // the cable is pulled: both ends lose the link
 
@@ -90,6 +93,8 @@ class RawEnd {
   // The next whole frame (header, data and check), or nullopt.
   std::optional<std::vector<std::uint8_t>> ReceiveFrame(std::chrono::milliseconds wait = std::chrono::seconds(10));
   void Close() { link_->Close(side_); }
+  // The bytes, and the link dropped right behind them.
+  void SendAndClose(std::span<const std::uint8_t> bytes) { link_->PutAndClose(side_, bytes); }
 
  private:
   std::shared_ptr<MemoryLink> link_;
