@@ -18,6 +18,7 @@
 #include "ce/device_host.h"
 #include "ce/testing/temp_terminal.h"
 #include "qms_client.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -66,23 +67,6 @@ void BM_ClientCallThroughDeviceHost(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientCallThroughDeviceHost);
 
-// Keeps the mean time per iteration of each benchmark while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double TimeOf(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

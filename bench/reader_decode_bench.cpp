@@ -30,6 +30,7 @@
 #include "ce/scene.h"
 #include "ce/testing/temp_terminal.h"
 #include "kxdecodece.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -131,23 +132,6 @@ void BM_ZBar(benchmark::State& state) {
 }
 BENCHMARK(BM_ZBar)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per frame of each benchmark while printing as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double TimeOf(const std::string& name) const {
-    auto it = times_.find(name);
-    return it == times_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

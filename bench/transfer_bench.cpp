@@ -1,6 +1,6 @@
-// File transfer between terminals with a VANTO program (TransferRunner unless
-// --program names another program of the set that takes KIRP_MRL's command
-// line), for one 1 MiB file, one 16 MiB file and 500 small files of 1 to 4 KiB
+// File transfer between terminals with a VANTO program (KIRP_MRL unless
+// --program names another program of the set that takes its command line,
+// such as the windowless TransferRunner), for one 1 MiB file, one 16 MiB file and 500 small files of 1 to 4 KiB
 // (random bytes), measured in this run:
 //   serial  over a null-modem cable paced at 115200 bit/s 8N1: payload bytes a
 //           second as a ratio of 11,520, and beside it ZMODEM (lrzsz's sz and
@@ -152,7 +152,7 @@ void WaitOrKill(int pid, std::chrono::seconds limit) {
 }
 
 struct Options {
-  std::string program = "TransferRunner";
+  std::string program = "KIRP_MRL";
   std::string serial_large = "full";
   std::set<std::string> only;
   bool Runs(const std::string& what) const { return only.empty() || only.count(what) != 0; }
