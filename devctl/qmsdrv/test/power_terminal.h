@@ -8,19 +8,13 @@
 #include "ce/interrupts.h"
 #include "ce/power.h"
 #include "ce/register_access.h"
+#include "ce/testing/eventually.h"
 #include "ce/registry.h"
 #include "in_process_terminal.h"
 
 namespace qms_test {
 
-template <class F>
-bool Eventually(F f, int ms = 10000) {
-  for (int i = 0; i < ms / 2; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return f();
-}
+using ce::test::Eventually;
 
 class PowerTerminal {
  public:
