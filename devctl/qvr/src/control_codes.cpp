@@ -8,15 +8,12 @@
 #include "ce/power.h"
 #include "config_word.h"
 #include "platform_shared_area.h"
+#include "controller_registers.h"
 #include "qvr_device.h"
 
 namespace qvr {
 
 namespace {
-constexpr ce::DWORD kConfig = 0xA8;
-constexpr ce::DWORD kBeforeSuspend = 0x70;
-constexpr ce::DWORD kReset = 0xA0;
-constexpr ce::DWORD kResetKey = 0xA4;
 }  // namespace
 
 ce::BOOL QvrDevice::IOControl(OpenContext* open, ce::DWORD code, ce::BYTE* in, ce::DWORD in_size, ce::BYTE*,

@@ -6,6 +6,7 @@
 #include "ce/sync.h"
 #include "ce/thread.h"
 #include "platform_shared_area.h"
+#include "controller_registers.h"
 #include "qvr_device.h"
 
 namespace qvr {
@@ -19,7 +20,6 @@ constexpr ce::DWORD kInterruptControllerSize = 24;
 
 constexpr ce::DWORD kDefaultSysintr = 29;
 constexpr ce::DWORD kStartupCauses = 0x1043E;
-constexpr ce::DWORD kEnable = 0x94;
 
 // The operating system's flash: the block at 0xB8300000 and every 256 KB block
 // from 0xB8400000 up to the information block. Every command goes to both

@@ -8,19 +8,14 @@
 #include "config_word.h"
 #include "elapsed.h"
 #include "platform_shared_area.h"
+#include "controller_registers.h"
 #include "qvr_device.h"
 
 namespace qvr {
 
 namespace {
 
-constexpr ce::DWORD kStatus = 0x84;
-constexpr ce::DWORD kPending = 0x90;
-constexpr ce::DWORD kCauses = 0x98;
-constexpr ce::DWORD kConfig = 0xA8;
 
-constexpr ce::DWORD kStatusPowerOff = 0x10;
-constexpr ce::DWORD kPowerKey = 0x40;
 constexpr ce::DWORD kIoBox = 0x400;
 constexpr ce::DWORD kQuiet = 0x800;
 

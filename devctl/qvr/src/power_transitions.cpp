@@ -1,14 +1,13 @@
 // The controller across a power-off: its registers saved on the way down and
 // restored on the way up, the power key disarmed until it is let go.
 #include "platform_shared_area.h"
+#include "controller_registers.h"
 #include "qvr_device.h"
 
 namespace qvr {
 
 namespace {
 
-constexpr ce::DWORD kEnable = 0x94;
-constexpr ce::DWORD kResumeBits = 0x78;
 constexpr ce::DWORD kResumeCauses = 0x1043E;
 
 // The 19 words the controller does not keep while the terminal is off.

@@ -2,14 +2,12 @@
 // and the processor's speed limit. Both end when the device is shut down.
 #include "ce/sync.h"
 #include "platform_shared_area.h"
+#include "controller_registers.h"
 #include "qvr_device.h"
 
 namespace qvr {
 
 namespace {
-constexpr ce::DWORD kStatus = 0x84;
-constexpr ce::DWORD kEnable = 0x94;
-constexpr ce::DWORD kPowerKey = 0x40;
 constexpr ce::DWORD kKeyWatchMs = 1000;
 constexpr ce::DWORD kSpeedWatchMs = 5000;
 }  // namespace
