@@ -2,6 +2,10 @@
 // (slot 0, the wireless LAN card's, with its card keys), and the wait for the
 // charger input.
 #include <memory>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "ce/clock.h"
 #include "ce/register_access.h"
@@ -121,6 +125,58 @@ bool ChargerConnected() {
   return connected;
 }
 
+// Every charger watch that may still run. A request does not wait for its
+// watch after a time-out (the watch ends on its own within about 400 ms), so
+// the driver keeps the handles and waits for the watches before it is
+// unloaded: no watch runs on in a library that is gone.
+class ChargerWatches {
+ public:
+  void Add(ce::HANDLE thread, std::shared_ptr<ChargerWatchState> state) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Prune();
+    running_.emplace_back(thread, std::move(state));
+  }
+  // Asks every watch to stop and waits for each.
+  void StopAll() {
+    std::vector<std::pair<ce::HANDLE, std::shared_ptr<ChargerWatchState>>> all;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      all.swap(running_);
+    }
+    for (auto& [thread, state] : all) {
+      state->stop = true;
+      ce::WaitForSingleObject(thread, ce::INFINITE);
+      ce::CloseHandle(thread);
+    }
+  }
+
+ private:
+  // Closes the handles of the watches that have ended (under the lock).
+  void Prune() {
+    std::erase_if(running_, [](const auto& entry) {
+      if (ce::WaitForSingleObject(entry.first, 0) != ce::WAIT_OBJECT_0) return false;
+      ce::CloseHandle(entry.first);
+      return true;
+    });
+  }
+
+  std::mutex lock_;
+  std::vector<std::pair<ce::HANDLE, std::shared_ptr<ChargerWatchState>>> running_;
+};
+
+// Never destroyed: a terminal may unload the driver (and so stop its
+// watches) after the library's own statics have gone at process exit. The
+// list is empty once the watches are stopped, so nothing is left behind.
+ChargerWatches& Watches() {
+  union Storage {
+    Storage() { new (&watches) ChargerWatches(); }
+    ~Storage() {}
+    ChargerWatches watches;
+  };
+  static Storage storage;
+  return storage.watches;
+}
+
 ce::DWORD ChargerWatch(ChargerWatchState& s) {
   while (!s.stop) {
     if (ChargerConnected()) {
@@ -145,9 +201,9 @@ void CheckCharger(ce::BYTE* out) {
     WriteRecord(out, rec);
     return;
   }
+  Watches().Add(watch, state);  // the handle is closed once the watch has ended
   const ce::DWORD r = ce::WaitForSingleObject(watch, wait);
   state->stop = true;
-  ce::CloseHandle(watch);
   if (r == ce::WAIT_OBJECT_0) {
     rec.result = state->seen ? 0 : 1;
   } else {
@@ -157,6 +213,8 @@ void CheckCharger(ce::BYTE* out) {
 }
 
 }  // namespace
+
+void StopChargerWatches() { Watches().StopAll(); }
 
 ce::BOOL HandleCardChargerCode(QmsDriver&, const QmsRequest& r) {
   switch (r.code) {

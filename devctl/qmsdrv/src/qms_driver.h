@@ -68,6 +68,8 @@ ce::BOOL Dispatch(QmsDriver& driver, ce::DWORD code, ce::BYTE* in, ce::DWORD in_
 ce::BOOL HandlePowerCode(QmsDriver& driver, const QmsRequest& r);
 ce::BOOL HandleKeyLedBuzzerCode(QmsDriver& driver, const QmsRequest& r);
 ce::BOOL HandleCardChargerCode(QmsDriver& driver, const QmsRequest& r);
+// On unloading: asks every charger watch still running to stop and waits for it.
+void StopChargerWatches();
 ce::BOOL HandleIdentityCode(QmsDriver& driver, const QmsRequest& r);
 
 // The automatic power-off inhibit: while the inhibit counter is not 0, the

@@ -39,6 +39,7 @@ ce::BOOL QMS_Deinit(ce::DriverContext device) {
     ce::CloseHandle(d.keep_alive_thread);
     d.keep_alive_thread = nullptr;
   }
+  StopChargerWatches();
   return 1;
 }
 

@@ -2,9 +2,11 @@
 // wireless LAN card keys, and the charger input of the board.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <mutex>
 
+#include "ce/testing/eventually.h"
 #include "power_terminal.h"
 #include "qms_client.h"
 #include "wlan_card_keys.h"
@@ -138,6 +140,27 @@ TEST_F(QmsCardCodes, TheChargerCheckWaitsForTheInputWithinItsTime) {
   SetChargerConnected(t.Board(), true);
   while (longer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) t.Clock().Advance(50);
   EXPECT_EQ(longer.get(), 0);
+}
+
+std::size_t ThreadsOfThisProcess() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A check that timed out leaves its watch to end on its own; unloading the
+// driver must not leave that watch running in a library that is gone.
+TEST(QmsChargerWatch, UnloadingTheDriverEndsAWatchThatOutlivedItsRequest) {
+  const std::size_t before = ThreadsOfThisProcess();
+  {
+    auto terminal = std::make_unique<PowerTerminal>();
+    ASSERT_TRUE(terminal->Started());
+    SetChargerConnected(terminal->Board(), false);
+    EXPECT_EQ(WhileClockRuns(terminal->Clock(), [] { return QMSCheckCharger(0); }, 50), 1);
+    terminal.reset();  // the driver is unloaded at once, its clock moving meanwhile
+  }
+  EXPECT_TRUE(ce::test::Eventually([&] { return ThreadsOfThisProcess() <= before; }))
+      << ThreadsOfThisProcess() - before << " thread(s) left running";
 }
 
 }  // namespace
