@@ -10,6 +10,9 @@ namespace kirp {
 
 namespace {
 
+// How late a flag set elsewhere (timer 1, the stop flag, a stop asked of the
+// receive thread) is seen at most; data, room in the ring, a send ending and
+// errors wake the waits at once.
 constexpr std::uint32_t kPassPauseMs = 1;
 // While Send runs, or while the ring has no room: at most this long, ending as
 // soon as the send is done or the room is there.
@@ -43,6 +46,20 @@ void SocketLink::TakeSocketError() {
 void SocketLink::SetError(int error) {
   int none = 0;
   error_.compare_exchange_strong(none, error, std::memory_order_acq_rel);
+  Wake();
+}
+
+void SocketLink::Wake() {
+  { std::lock_guard<std::mutex> hold(wake_lock_); }
+  wake_.notify_all();
+}
+
+template <class Done>
+void SocketLink::WaitFor(std::uint32_t ms, Done done) {
+  std::unique_lock<std::mutex> hold(wake_lock_);
+  wake_.wait_for(hold, std::chrono::milliseconds(ms), [&] {
+    return done() || control_.load(std::memory_order_acquire) != 0 || Error() != 0;
+  });
 }
 
 bool SocketLink::SetUpEnds() {
@@ -57,14 +74,6 @@ bool SocketLink::PauseWatching(std::uint32_t ms) {
     ms -= step;
   }
   return !SetUpEnds();
-}
-
-template <class Busy>
-void SocketLink::PauseWhile(std::uint32_t ms, Busy busy) {
-  while (ms > 0 && busy() && control_.load(std::memory_order_acquire) == 0 && Error() == 0) {
-    ce::Sleep(kPassPauseMs);
-    ms -= std::min(ms, kPassPauseMs);
-  }
 }
 
 void SocketLink::CloseSockets() {
@@ -86,6 +95,7 @@ void SocketLink::Teardown() {
     SetError(kErrorShutDown);  // whatever still uses the link learns that it is gone
     std::int16_t running = 0;
     control_.compare_exchange_strong(running, 1, std::memory_order_acq_rel);
+    Wake();
     ce::WaitForSingleObject(thread, ce::INFINITE);
     ce::CloseHandle(thread);
   }
@@ -112,7 +122,7 @@ int SocketLink::Connect(int role) {
   }
   while (Error() == 0 && connected_.load(std::memory_order_acquire) == -1 &&
          control_.load(std::memory_order_acquire) != -1)
-    ce::Sleep(kPassPauseMs);
+    WaitFor(kPassPauseMs, [this] { return connected_.load(std::memory_order_acquire) != -1; });
   StopTimer();
   int result = LinkResult(Step::kConnect);
   if (result == 0 && connected_.load(std::memory_order_acquire) != 1) result = Fail(kStatusLinkLost);
@@ -126,6 +136,7 @@ void SocketLink::Close() {
     SetError(kErrorShutDown);
     std::int16_t running = 0;
     control_.compare_exchange_strong(running, 1, std::memory_order_acq_rel);
+    Wake();
     for (const ce::SOCKET s : {data_socket_.load(), listen_socket_.load()})
       if (s != ce::INVALID_SOCKET) ce::shutdown(s, ce::SD_BOTH);
     return;
@@ -158,14 +169,19 @@ int SocketLink::Send(std::size_t length, const std::uint8_t* buffer) {
     if (n != ce::SOCKET_ERROR) {
       sent += static_cast<std::size_t>(n);
     } else if (ce::WSAGetLastError() == ce::WSAEWOULDBLOCK) {
-      ce::Sleep(kPassPauseMs);  // the link has no room yet: the same piece again
+      WaitWritable(s);  // the link has no room yet: the same piece again
     } else {
       TakeSocketError();
     }
   }
-  sending_.store(false, std::memory_order_release);
+  // The result is taken while the mark still keeps the receive thread off
+  // the socket: a peer that reads these bytes and hangs up at once must not
+  // turn a send that went out whole into a lost link.
   StopTimer();
-  return LinkResult(Step::kSend);
+  const int result = LinkResult(Step::kSend);
+  sending_.store(false, std::memory_order_release);
+  Wake();
+  return result;
 }
 
 int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
@@ -173,6 +189,7 @@ int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
   while (!StopFlag() && !TimeoutFlag()) {
     if (ring_.Take(buffer, length)) {
       delivered = true;
+      Wake();  // the receive thread may wait for this room
       break;
     }
     if (Error() != 0) {
@@ -181,7 +198,7 @@ int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
       delivered = ring_.Take(buffer, length);
       break;
     }
-    ce::Sleep(kPassPauseMs);
+    WaitFor(kPassPauseMs, [this, length] { return ring_.Held() >= length; });
   }
   StopTimer();
   return delivered ? 0 : LinkResult(Step::kReceive);
@@ -213,7 +230,7 @@ void SocketLink::WaitDisconnect() {
   const int wait = Settings().link.disconnect_wait;
   StartTimerSeconds(wait);
   if (wait > 0) {
-    while (!TimeoutFlag() && !StopFlag() && Error() == 0) ce::Sleep(kDisconnectStepMs);
+    while (!TimeoutFlag() && !StopFlag() && Error() == 0) WaitFor(kDisconnectStepMs, [] { return false; });
   }
   Teardown();
   StopTimer();
@@ -222,21 +239,23 @@ void SocketLink::WaitDisconnect() {
 ce::DWORD SocketLink::ReceiveThread(int role) {
   if (SetUpSocket(role) != 0) {
     control_.store(-1, std::memory_order_release);
+    Wake();
     return 0;
   }
   ring_.Reset();
   sending_.store(false, std::memory_order_release);
   connected_.store(1, std::memory_order_release);
+  Wake();
   const ce::SOCKET s = DataSocket();
   std::size_t waiting = 0;  // received bytes not yet placed in the ring
   while (control_.load(std::memory_order_acquire) == 0 && Error() == 0) {
-    ce::Sleep(kPassPauseMs);
     if (sending_.load(std::memory_order_acquire)) {
-      PauseWhile(kBusyPauseMs, [this] { return sending_.load(std::memory_order_acquire); });
+      WaitFor(kBusyPauseMs, [this] { return !sending_.load(std::memory_order_acquire); });
       continue;
     }
     if (waiting == 0) {
-      if (LinkProbe(s)) {
+      // recv only while no Send runs: the probe may have waited into one.
+      if (LinkProbe(s) && !sending_.load(std::memory_order_acquire)) {
         const int n = ce::recv(s, reinterpret_cast<char*>(area_.data()), static_cast<int>(area_.size()), 0);
         if (n > 0) {
           waiting = static_cast<std::size_t>(n);
@@ -247,20 +266,33 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
         }
       }
     } else {
-      PauseWhile(kBusyPauseMs, [this, waiting] { return ring_.Free() <= waiting; });
+      WaitFor(kBusyPauseMs, [this, waiting] { return ring_.Free() > waiting; });
     }
-    if (waiting > 0 && ring_.Put(area_.data(), waiting)) waiting = 0;
+    if (waiting > 0 && ring_.Put(area_.data(), waiting)) {
+      waiting = 0;
+      Wake();
+    }
   }
   control_.store(-1, std::memory_order_release);
+  Wake();
   return 0;
 }
 
+void SocketLink::WaitWritable(ce::SOCKET s) {
+  ce::fd_set writable;
+  ce::FdZero(&writable);
+  ce::FdSet(s, &writable);
+  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kPassPauseMs * 1000)};
+  ce::select(0, nullptr, &writable, nullptr, &pass);
+}
+
 bool SocketLink::LinkProbe(ce::SOCKET s) {
+  // One pass of the receive thread: up to kPassPauseMs for bytes to come.
   ce::fd_set readable;
   ce::FdZero(&readable);
   ce::FdSet(s, &readable);
-  const ce::timeval now{0, 0};
-  const int ready = ce::select(0, &readable, nullptr, nullptr, &now);
+  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kPassPauseMs * 1000)};
+  const int ready = ce::select(0, &readable, nullptr, nullptr, &pass);
   if (ready == ce::SOCKET_ERROR) {
     TakeSocketError();
     control_.store(1, std::memory_order_release);

@@ -13,8 +13,10 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "ce/handle.h"
 #include "ce/socket.h"
@@ -64,10 +66,15 @@ class SocketLink : public LinkTransport {
   bool SetUpEnds();
   // Pauses `ms` in short steps; false when SetUpEnds() came true meanwhile.
   bool PauseWatching(std::uint32_t ms);
-  // The receive thread's pause: up to `ms` milliseconds while `busy` holds
-  // and the link is neither stopped nor failed, looking every pass.
-  template <class Busy>
-  void PauseWhile(std::uint32_t ms, Busy busy);
+  // Waits up to `ms` milliseconds until `done` holds, the link is asked to
+  // stop or has failed. Every change that can make `done` hold (bytes put in
+  // or taken out of the ring, a send ending, a stop, an error) wakes the
+  // wait at once through Wake(); the limit only bounds how late a flag set
+  // elsewhere (timer 1, the stop flag) is seen.
+  template <class Done>
+  void WaitFor(std::uint32_t ms, Done done);
+  // Wakes every WaitFor after the state it looks at has changed.
+  void Wake();
   void TakeSocketError();
   void SetError(int error);
   int Error() const { return error_.load(std::memory_order_acquire); }
@@ -89,6 +96,8 @@ class SocketLink : public LinkTransport {
   enum class Step { kConnect, kSend, kReceive };
   ce::DWORD ReceiveThread(int role);
   bool LinkProbe(ce::SOCKET s);
+  // On the transfer thread: up to one pass for room to send on `s`.
+  void WaitWritable(ce::SOCKET s);
   int LinkResult(Step step);
   bool OnTransferThread() const;
   void StartTimerSeconds(int seconds);
@@ -103,6 +112,8 @@ class SocketLink : public LinkTransport {
   std::atomic<bool> setup_failed_{false};    // the socket could not be made
   std::atomic<bool> sending_{false};
   std::atomic<std::size_t> send_piece_;
+  std::mutex wake_lock_;
+  std::condition_variable wake_;
   ReceiveRing ring_;
   std::array<std::uint8_t, kReceiveAreaSize> area_{};  // the receive thread's
 };
