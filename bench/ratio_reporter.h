@@ -9,6 +9,9 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: scripts pick lines out of what it prints.
+  RatioReporter() : ConsoleReporter(OO_None) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (!r.error_occurred && r.run_type == Run::RT_Iteration) times_[r.run_name.function_name] = r.GetAdjustedRealTime();

@@ -1,6 +1,11 @@
 # Shared build helpers.
 
-set(ORVIK_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+# Warnings are errors in the builds we develop and test with. GCC 12 at -O3
+# (the benchmarks' Release build) reports overlapping copies and unset
+# members inside the standard library's own strings and maps that cannot
+# happen; there they stay warnings.
+set(ORVIK_WARNINGS -Wall -Wextra $<$<NOT:$<CONFIG:Release>>:-Werror> -Wno-unused-parameter
+    -Wno-missing-field-initializers)
 
 # A library of the set unloads on its last FreeLibrary, so that a new load
 # attaches it afresh. GCC makes inline variables and the statics of inline
