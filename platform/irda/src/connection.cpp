@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "ce/irda_medium.h"
@@ -18,7 +19,18 @@ namespace ce::irda {
 
 namespace {
 constexpr int kSliceMs = 20;  // blocking calls look at the range this often
+// A link found up is taken as up without locking the table while the
+// table has not changed since, for at most this long (a peer whose process
+// ended without a change shows in the table's sweep then, and at once on
+// the socket).
+constexpr std::int64_t kRecheckNs = 20'000'000;
+constexpr std::uint64_t kLookedAt = 1ull << 32;
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
+}  // namespace
 
 bool WaitFd(int fd, short events, int timeout_ms) {
   pollfd p{fd, events, 0};
@@ -39,8 +51,17 @@ Connection::~Connection() { ::close(fd_); }
 bool Connection::CheckLink(int* error) {
   if (!broken_) {
     Space& space = *station_->space_;
+    const std::uint64_t seen = seen_changes_.load(std::memory_order_acquire);
+    const std::int64_t now = NowNs();
+    if (seen == (kLookedAt | space.Changes()) && now - seen_at_ns_.load(std::memory_order_acquire) < kRecheckNs)
+      return true;
     SharedRegion::Guard lock(space.Region());
-    if (!station_->LinkUp(peer_row_, peer_gen_)) broken_ = true;
+    if (station_->LinkUp(peer_row_, peer_gen_)) {
+      seen_changes_.store(kLookedAt | space.Changes(), std::memory_order_release);
+      seen_at_ns_.store(now, std::memory_order_release);
+    } else {
+      broken_ = true;
+    }
   }
   if (broken_) {
     ::shutdown(fd_, SHUT_RDWR);  // the other end sees the link go too

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,10 @@ void CopyText(char* to, std::size_t room, const std::string& text) {
   std::memcpy(to, text.data(), std::min(text.size(), room - 1));
 }
 
+void Space::NoteChange() { std::atomic_ref<std::uint32_t>(Table().changes).fetch_add(1, std::memory_order_release); }
+
+std::uint32_t Space::Changes() { return std::atomic_ref<std::uint32_t>(Table().changes).load(std::memory_order_acquire); }
+
 bool Space::RowPresent(int row) {
   const DeviceRow& r = Table().rows[row];
   if (r.root[0] == '\0') return false;
@@ -92,7 +97,10 @@ void Space::Sweep() {
     DeviceRow& r = Table().rows[i];
     if (r.root[0] == '\0') continue;
     for (Owner& s : r.stations)
-      if (s.pid != 0 && !OwnerAlive(s)) s = Owner{};
+      if (s.pid != 0 && !OwnerAlive(s)) {
+        s = Owner{};
+        NoteChange();
+      }
     for (ListenerSlot& l : r.listeners) {
       if (l.owner.pid != 0 && !OwnerAlive(l.owner)) {
         const auto path = SocketPath(r.id, l.lsap);
@@ -128,6 +136,7 @@ int Space::TakeFreeRow(const std::string& root, const Identity& identity) {
     std::memset(&r, 0, sizeof r);
     CopyText(r.root, sizeof r.root, root);
     r.gen = ++Table().next_gen;
+    NoteChange();
     r.id = identity.id;
     CopyText(r.nickname, sizeof r.nickname, identity.nickname);
     r.pdu_size = identity.pdu_size;
@@ -144,6 +153,7 @@ void Space::FreeRowIfUnused(int row) {
   for (const ListenerSlot& l : r.listeners)
     if (l.owner.pid != 0) return;
   std::memset(&r, 0, sizeof r);
+  NoteChange();
 }
 
 }  // namespace ce::irda

@@ -58,6 +58,10 @@ struct DeviceRow {
 struct DeviceTable {
   std::uint32_t next_token;
   std::uint32_t next_gen;
+  // Goes up with every change that can take a link down (a row taken or
+  // freed, put out of range or back, a station slot cleared); read without
+  // the lock, so that a link looks at the table only when it changed.
+  std::uint32_t changes;
   DeviceRow rows[kMaxDevices];
 };
 
@@ -98,6 +102,9 @@ class Space {
   int TakeFreeRow(const std::string& root, const Identity& identity);
   void FreeRowIfUnused(int row);
   std::uint32_t NewToken() { return ++Table().next_token; }
+  void NoteChange();
+  // Without the lock.
+  std::uint32_t Changes();
 
  private:
   std::filesystem::path dir_;

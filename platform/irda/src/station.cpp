@@ -119,7 +119,10 @@ Station::~Station() {
   DeviceRow& r = space_->Table().rows[row_];
   if (r.gen != gen_) return;
   for (Owner& s : r.stations)
-    if (s.pid == ::getpid() && s.token == token_) s = Owner{};
+    if (s.pid == ::getpid() && s.token == token_) {
+      s = Owner{};
+      space_->NoteChange();
+    }
   space_->FreeRowIfUnused(row_);
 }
 
@@ -331,6 +334,7 @@ bool SetInRange(const std::filesystem::path& terminal_root, bool in_range, std::
     }
   }
   space->Table().rows[row].out_of_range = in_range ? 0 : 1;
+  space->NoteChange();
   space->FreeRowIfUnused(row);
   return true;
 }

@@ -25,6 +25,11 @@ using namespace ce;
 // Posted to the dialog on its opening: display mode 1 hides the dialog once
 // the modal loop has shown it.
 constexpr UINT kHideForDisplayMode = WM_USER + 100;
+// Posted by the transfer thread as its last step, so that the dialog ends at
+// once rather than at the thread watch's next tick (which stays, in case).
+constexpr UINT kTransferThreadEnding = WM_USER + 101;
+// How long the dialog waits for the thread to be gone after that message.
+constexpr DWORD kThreadEndingWaitMs = 1000;
 
 void Shrink(HWND hwnd) { MoveWindow(hwnd, 0, 0, 0, 0, 1); }
 
@@ -47,7 +52,14 @@ void ApplyDisplayMode(HWND dialog) {
 bool StartTransferThread() {
   ShellData& shell = Shell();
   const TransferThreadSetup setup{&shell.table, &shell.log, &shell.flags, &shell.fields};
-  shell.transfer_thread = CreateThread([setup]() -> DWORD { return TransferThread(setup); }, 0, nullptr);
+  const HWND dialog = shell.transfer_dialog;
+  shell.transfer_thread = CreateThread(
+      [setup, dialog]() -> DWORD {
+        const DWORD code = TransferThread(setup);
+        PostMessage(dialog, kTransferThreadEnding, 0, 0);
+        return code;
+      },
+      0, nullptr);
   return shell.transfer_thread != nullptr;
 }
 
@@ -97,6 +109,10 @@ INT_PTR TransferDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
       }
       SetTimer(dialog, kThreadWatchTimer, kThreadWatchPeriodMs, nullptr);
       ApplyDisplayMode(dialog);
+      return 1;
+    case kTransferThreadEnding:
+      if (shell.transfer_thread) WaitForSingleObject(shell.transfer_thread, kThreadEndingWaitMs);
+      EndWhenThreadHasEnded(dialog);
       return 1;
     case kHideForDisplayMode:
       Shrink(dialog);

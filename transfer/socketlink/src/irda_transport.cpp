@@ -70,8 +70,10 @@ int IrdaTransport::FindAndConnect(ce::SOCKET s) {
   std::vector<char> list(static_cast<std::size_t>(ce::DeviceListSize(kDevicesAsked)));
   std::uint32_t device = 0;
   bool found = false;
-  while (!found) {
-    if (!PauseWatching(kDiscoveryPauseMs)) {
+  // Looks at once, then once a second: a peer already in range is found
+  // without the first pause.
+  for (bool first = true; !found; first = false) {
+    if (!PauseWatching(first ? 0 : kDiscoveryPauseMs)) {
       CloseSockets();
       return -1;
     }

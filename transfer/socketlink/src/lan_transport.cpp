@@ -47,7 +47,7 @@ int LanTransport::SetUpSocket(int) {
       give_up_ = true;  // the connect thread stops at its next look
       break;
     }
-    ce::Sleep(kConnectWatchMs);
+    WaitFor(kConnectWatchMs, [this] { return connect_done_.load(std::memory_order_acquire); });
   }
   ce::WaitForSingleObject(thread, ce::INFINITE);
   ce::CloseHandle(thread);
@@ -58,6 +58,10 @@ int LanTransport::SetUpSocket(int) {
     return -1;
   }
   SetDataSocket(s);
+  // Frames go out as soon as they are sent: a frame sent in two pieces, or
+  // two frames in a row, must not wait for the host's delayed acknowledgement.
+  const int no_delay = 1;
+  ce::setsockopt(s, ce::IPPROTO_TCP, ce::TCP_NODELAY, reinterpret_cast<const char*>(&no_delay), sizeof no_delay);
   std::uint32_t on = 1;
   if (ce::ioctlsocket(s, ce::FIONBIO, &on) == ce::SOCKET_ERROR) return FailSetUp();
   return 0;
@@ -108,6 +112,7 @@ ce::DWORD LanTransport::ConnectThread(ce::SOCKET first) {
       connected_socket_ = s;
       connect_result_ = 1;
       connect_done_ = true;
+      Wake();
       return 0;
     }
     ce::closesocket(s);  // a failed attempt leaves its socket unusable: the next one gets a fresh one
@@ -121,6 +126,7 @@ ce::DWORD LanTransport::ConnectThread(ce::SOCKET first) {
   if (s != ce::INVALID_SOCKET) ce::closesocket(s);
   connect_result_ = 0;
   connect_done_ = true;
+  Wake();
   return 0;
 }
 

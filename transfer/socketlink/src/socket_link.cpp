@@ -54,14 +54,6 @@ void SocketLink::Wake() {
   wake_.notify_all();
 }
 
-template <class Done>
-void SocketLink::WaitFor(std::uint32_t ms, Done done) {
-  std::unique_lock<std::mutex> hold(wake_lock_);
-  wake_.wait_for(hold, std::chrono::milliseconds(ms), [&] {
-    return done() || control_.load(std::memory_order_acquire) != 0 || Error() != 0;
-  });
-}
-
 bool SocketLink::SetUpEnds() {
   return StopFlag() || TimeoutFlag() || control_.load(std::memory_order_acquire) != 0 || Error() != 0;
 }

@@ -137,6 +137,10 @@ class Connection {
   std::uint32_t pdu_size_;
   bool nine_wire_;
   std::atomic<bool> broken_{false};
+  // The space's change count when the link was last found up (bit 32 set
+  // once it has been looked at), and when, in steady-clock nanoseconds.
+  std::atomic<std::uint64_t> seen_changes_{0};
+  std::atomic<std::int64_t> seen_at_ns_{0};
   bool shut_send_ = false;
   std::vector<std::uint8_t> piece_;  // the rest of a received piece
   std::size_t piece_at_ = 0;

@@ -13,6 +13,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -117,5 +118,13 @@ class SocketLink : public LinkTransport {
   ReceiveRing ring_;
   std::array<std::uint8_t, kReceiveAreaSize> area_{};  // the receive thread's
 };
+
+template <class Done>
+void SocketLink::WaitFor(std::uint32_t ms, Done done) {
+  std::unique_lock<std::mutex> hold(wake_lock_);
+  wake_.wait_for(hold, std::chrono::milliseconds(ms), [&] {
+    return done() || control_.load(std::memory_order_acquire) != 0 || Error() != 0;
+  });
+}
 
 }  // namespace kirp
