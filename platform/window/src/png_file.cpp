@@ -14,6 +14,27 @@ struct FileCloser {
     if (f) std::fclose(f);
   }
 };
+// libpng reports a failure by a long jump back to the setjmp: nothing between
+// the two may own anything, so the writing lives here with plain values only.
+bool WritePngData(png_structp png, png_infop info, std::FILE* f, const Image& image, png_byte* row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint32_t p = image.At(x, y);
+      row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(p >> 16);
+      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
+      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(p);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool SavePng(const Image& image, const std::filesystem::path& file, std::string* error) {
@@ -37,28 +58,14 @@ bool SavePng(const Image& image, const std::filesystem::path& file, std::string*
     return false;
   }
   std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 3);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  const bool written = WritePngData(png, info, f.get(), image, row.data());
+  png_destroy_write_struct(&png, &info);
+  if (!written) {
     f.reset();
     std::remove(tmp.c_str());
     if (error) *error = "cannot write " + file.string();
     return false;
   }
-  png_init_io(png, f.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      std::uint32_t p = image.At(x, y);
-      row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(p >> 16);
-      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(p >> 8);
-      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(p);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   bool ok = std::fflush(f.get()) == 0;
   f.reset();
   if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
