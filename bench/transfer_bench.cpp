@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
   FileSet shrunk{"one 2 MiB file, shrunk", {{"LARGE.BIN", RandomBytes(random, 2 << 20)}}};
   FileSet small{"500 files of 1-4 KiB", {}};
   for (int i = 0; i < 500; ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "F%03d.BIN", i);
     small.files.push_back({name, RandomBytes(random, 1024 + random() % 3073)});
   }
