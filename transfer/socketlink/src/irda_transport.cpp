@@ -70,10 +70,11 @@ int IrdaTransport::FindAndConnect(ce::SOCKET s) {
   std::vector<char> list(static_cast<std::size_t>(ce::DeviceListSize(kDevicesAsked)));
   std::uint32_t device = 0;
   bool found = false;
-  // Looks at once, then once a second: a peer already in range is found
-  // without the first pause.
-  for (bool first = true; !found; first = false) {
-    if (!PauseWatching(first ? 0 : kDiscoveryPauseMs)) {
+  // The pause comes first: a peer that started at the same moment has its
+  // service bound by the time it is found (its stack shows it in range as
+  // soon as it opens a socket).
+  while (!found) {
+    if (!PauseWatching(kDiscoveryPauseMs)) {
       CloseSockets();
       return -1;
     }
