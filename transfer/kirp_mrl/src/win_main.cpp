@@ -4,10 +4,12 @@
 #include "ce/common_controls.h"
 #include "ce/dialog.h"
 #include "ce/gdi.h"
+#include "ce/handle.h"
 #include "ce/input_panel.h"
 #include "ce/message.h"
 #include "ce/process.h"
 #include "ce/resource.h"
+#include "ce/sync.h"
 #include "ce/window.h"
 #include "kirp/command_line.h"
 #include "kirp/exit_code.h"
@@ -20,6 +22,11 @@ namespace kirp::shell {
 namespace {
 
 using namespace ce;
+
+// Held while one start looks for a running instance and makes its main
+// window, so that two starts at the same moment cannot both find none.
+constexpr const char16_t* kInstanceMutexName = u"KIRP_MRL instance check";
+constexpr DWORD kInstanceCheckWaitMs = 5000;
 
 bool RegisterMainClass(HINSTANCE instance) {
   WNDCLASS wc{};
@@ -76,11 +83,18 @@ DWORD WinMain(HINSTANCE instance, HINSTANCE, const std::u16string& command_line,
   WriteStatusLog(shell.log, kLogReset);
   if (!RegisterMainClass(instance)) return kExitNoWindowOrSecondInstance;
 
-  if (HWND running = FindWindow(kMainWindowClass, kMainWindowTitle)) {
-    SetForegroundWindow(running);
-    return kExitNoWindowOrSecondInstance;
+  {
+    const UniqueHandle check(CreateMutex(0, kInstanceMutexName));
+    const DWORD taken = check ? WaitForSingleObject(check.get(), kInstanceCheckWaitMs) : WAIT_FAILED;
+    const bool held = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
+    if (HWND running = FindWindow(kMainWindowClass, kMainWindowTitle)) {
+      if (held) ReleaseMutex(check.get());
+      SetForegroundWindow(running);
+      return kExitNoWindowOrSecondInstance;
+    }
+    shell.main_window = CreateMainWindow(instance, show);
+    if (held) ReleaseMutex(check.get());
   }
-  shell.main_window = CreateMainWindow(instance, show);
   if (!shell.main_window) return kExitNoWindowOrSecondInstance;
 
   auto line = ConvertCommandLine(command_line);

@@ -210,6 +210,24 @@ TEST_F(KirpMrlTest, ASecondInstanceExitsWith0x0FFFAndLeavesTheFirstAlone) {
   EXPECT_EQ(ExitCode(first), 0u);
 }
 
+TEST_F(KirpMrlTest, OfTwoStartsAtTheSameMomentOneRunsAndTheOtherExitsWith0x0FFF) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ce::HANDLE a = Start(kWaitForHost);
+    ce::HANDLE b = Start(kWaitForHost);
+    // The second to look finds the first one's window and ends at once.
+    const ce::HANDLE both[] = {a, b};
+    const ce::DWORD first_end = ce::WaitForMultipleObjects(2, both, 0, 20000);
+    ASSERT_LT(first_end, 2u) << "neither start ended";
+    ce::HANDLE ended = both[first_end], running = both[1 - first_end];
+    EXPECT_EQ(ExitCode(ended), 0x0FFFu);
+    ASSERT_NO_FATAL_FAILURE(OpenSession());
+    EXPECT_TRUE(host_.End(0));
+    EXPECT_EQ(ExitCode(running), 0u);
+    host_.Close();
+  }
+}
+
 TEST_F(KirpMrlTest, CommandLinesThatCannotBeTakenEndBeforeAnyWindowWork) {
   const struct {
     std::u16string line;
