@@ -125,6 +125,12 @@ bool Connection::Readable() {
   return WaitFd(fd_, POLLIN, 0);
 }
 
+bool Connection::Writable() {
+  int error = 0;
+  if (!CheckLink(&error)) return true;  // the send reports it
+  return WaitFd(fd_, POLLOUT, 0);
+}
+
 bool Connection::WaitReadable(int timeout_ms) {
   for (;;) {
     if (Readable()) return true;

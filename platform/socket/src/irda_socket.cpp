@@ -158,7 +158,7 @@ bool IrdaSocket::Ready(Readiness kind) {
       if (listener) return listener->WaitAcceptable(0);
       return link && link->Readable();
     case Readiness::kWrite:
-      return link != nullptr;
+      return link && link->Writable();
     case Readiness::kExcept:
       return false;
   }

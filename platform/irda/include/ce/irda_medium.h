@@ -111,6 +111,9 @@ class Connection {
   bool WaitReadable(int timeout_ms);
   // True when Receive would not block now.
   bool Readable();
+  // True when a piece can be sent without blocking now (or the link is
+  // broken, which the send then reports).
+  bool Writable();
   // how: 0 receiving, 1 sending, 2 both.
   void Shutdown(int how);
   // True once the link is broken (out of range, or the peer is gone).
