@@ -5,6 +5,7 @@
 // after which the peer drops the link.
 #include "fuzz_entry.h"
 #include "kirp/engine.h"
+#include "kirp/stand_in_handlers.h"
 #include "kirp/test_timer_flags.h"
 #include "scripted_transport.h"
 
@@ -21,25 +22,8 @@ int CountWritten(Engine&, const std::uint8_t*, std::size_t count) {
   return 0;
 }
 
-// Stand-ins for the handlers that keep reading: every frame asks for the next.
-int KeepReading(Engine& e) {
-  e.receive_mode = kReceiveRequest;
-  return 0;
-}
-int KeepReadingFileData(Engine& e) {
-  e.receive_mode = kReceiveFileDataOrEnd;
-  ++e.expected_sequence;
-  return 0;
-}
-
 const PhaseEventMatrix& ReadingMatrix() {
-  static const PhaseEventMatrix matrix = [] {
-    EventHandlers handlers{};
-    handlers.fill(&KeepReading);
-    handlers[PcFileDataReceive] = &KeepReadingFileData;
-    handlers[HtFileReceive] = &KeepReadingFileData;
-    return PhaseEventMatrix(handlers);
-  }();
+  static const PhaseEventMatrix matrix(KeepReadingHandlers());
   return matrix;
 }
 

@@ -7,6 +7,7 @@
 
 #include "kirp/engine.h"
 #include "kirp/memory_link.h"
+#include "kirp/stand_in_handlers.h"
 #include "kirp/test_timer_flags.h"
 
 namespace kirp {
@@ -18,17 +19,6 @@ std::size_t g_written = 0;
 
 int CountWritten(Engine&, const std::uint8_t*, std::size_t count) {
   g_written += count;
-  return 0;
-}
-
-// Stand-ins that keep reading: every received frame asks for the next one.
-int KeepReading(Engine& e) {
-  e.receive_mode = kReceiveRequest;
-  return 0;
-}
-int KeepReadingFileData(Engine& e) {
-  e.receive_mode = kReceiveFileDataOrEnd;
-  ++e.expected_sequence;
   return 0;
 }
 
@@ -65,11 +55,7 @@ Bytes RandomStream(std::mt19937& random) {
 }
 
 TEST(RandomFrames, EveryStreamEndsCleanly) {
-  EventHandlers handlers{};
-  handlers.fill(&KeepReading);
-  handlers[PcFileDataReceive] = &KeepReadingFileData;
-  handlers[HtFileReceive] = &KeepReadingFileData;
-  const PhaseEventMatrix matrix(handlers);
+  const PhaseEventMatrix matrix(KeepReadingHandlers());
   std::mt19937 random(20051);
   for (int round = 0; round < 400; ++round) {
     auto link = MemoryLink::Make();

@@ -130,4 +130,20 @@ std::vector<std::uint8_t> StandInWritten() {
   return TheRecord().written;
 }
 
+EventHandlers KeepReadingHandlers() {
+  EventHandlers handlers{};
+  handlers.fill(+[](Engine& e) {
+    e.receive_mode = kReceiveRequest;
+    return 0;
+  });
+  auto keep_reading_file_data = +[](Engine& e) {
+    e.receive_mode = kReceiveFileDataOrEnd;
+    ++e.expected_sequence;
+    return 0;
+  };
+  handlers[PcFileDataReceive] = keep_reading_file_data;
+  handlers[HtFileReceive] = keep_reading_file_data;
+  return handlers;
+}
+
 }  // namespace kirp

@@ -17,6 +17,9 @@ namespace kirp {
 // file data goes to StandInWrite until a marker other than 0xF0; an
 // EndIndication takes the peer's status and gives 1.
 EventHandlers StandInHandlers();
+// Stand-ins that keep reading whatever comes: every received frame asks for
+// the next one (file data with the next sequence number); nothing is sent.
+EventHandlers KeepReadingHandlers();
 // A ReceivedDataWriter that records the bytes.
 int StandInWrite(Engine& engine, const std::uint8_t* bytes, std::size_t count);
 
