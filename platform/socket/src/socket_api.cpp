@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ce/irda.h"
+#include "ce/socket_irda.h"
 #include "ce/last_error.h"
 #include "ce/socket.h"
 #include "irda_socket.h"
