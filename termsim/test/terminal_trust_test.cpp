@@ -97,6 +97,9 @@ TEST_F(TerminalTrustTest, DamagedStoresAreRefusedAndLeftAsTheyAre) {
   for (const Damage& d : damages) {
     SCOPED_TRACE(std::string(d.store) + ": " + d.what);
     const fs::path store = root / d.store;
+    const fs::path wal = root / (std::string(d.store) + "-wal");
+    const bool had_wal = fs::exists(wal);
+    const std::string wal_before = Read(wal);
     if (d.folder) {
       fs::remove(store);
       fs::create_directory(store);
@@ -123,7 +126,8 @@ TEST_F(TerminalTrustTest, DamagedStoresAreRefusedAndLeftAsTheyAre) {
     } else {
       EXPECT_EQ(Read(store), d.bytes) << "nothing written over it";
     }
-    EXPECT_FALSE(fs::exists(root / (std::string(d.store) + "-wal")));
+    EXPECT_EQ(fs::exists(wal), had_wal);
+    EXPECT_EQ(Read(wal), wal_before);
     if (std::string(d.store) == "registry.db") {
       Write(store, sound_registry);
     } else {

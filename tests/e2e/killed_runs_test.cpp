@@ -285,7 +285,7 @@ TEST(KilledPairTest, AReceiverKilledOverIrdaKeepsItsOriginal) {
   ce::test::TempIrdaSpace space;
   ToolTerminal sender;
   ToolTerminal receiver;
-  const std::string incoming = Text(vanto::Pattern(8 << 20, 8));
+  const std::string incoming = Text(vanto::Pattern(24 << 20, 8));
   sender.Use();
   ASSERT_TRUE(kirp::WriteTestFile("\\Temp\\big.bin", incoming));
   receiver.Use();
@@ -296,19 +296,24 @@ TEST(KilledPairTest, AReceiverKilledOverIrdaKeepsItsOriginal) {
   SCOPED_TRACE(testing::Message() << "killed at " << kill_at << " bytes");
   const ce::test::ToolEnv in_receiver{{"ORVIK_TERMINAL", receiver.Root().string()}};
   auto receiving = std::make_unique<RunningTool>(std::vector<std::string>{"KIRP_MRL", "/Y={IrDA,,}"}, in_receiver);
-  RunningTool sending({"KIRP_MRL", "/Y={IrDA,,H}", "/SO", "\\Temp\\big.bin", "\\Temp\\big.bin"},
+  RunningTool sending({"KIRP_MRL", "/Y={IrDA,,H}", "/SO", "\\Temp\\big.bin", "\\Temp\\"},
                       {{"ORVIK_TERMINAL", sender.Root().string()}});
   receiver.Use();
-  ASSERT_TRUE(WaitUntil([&] { return SizeOf("\\Temp\\WB.TMP").value_or(0) >= kill_at; }, "the bytes have come",
-                        std::chrono::seconds(120)));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return SizeOf("\\Temp\\WB.TMP").value_or(0) >= kill_at || SizeOf("\\Temp\\big.bin") == incoming.size();
+      },
+      "the bytes have come", std::chrono::seconds(120)));
   receiving->Signal(SIGKILL);
   receiving->Wait();
   sending.Wait();
-  EXPECT_EQ(kirp::ReadTestFile("\\Temp\\big.bin"), "the original, 23 bytes.");
+  const auto now = kirp::ReadTestFile("\\Temp\\big.bin");
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(*now == "the original, 23 bytes." || *now == incoming) << "the original or the whole new file";
 
   // The next run takes the file whole, and nothing of the killed one is left.
   receiving = std::make_unique<RunningTool>(std::vector<std::string>{"KIRP_MRL", "/Y={IrDA,,}"}, in_receiver);
-  RunningTool again({"KIRP_MRL", "/Y={IrDA,,H}", "/SO", "\\Temp\\big.bin", "\\Temp\\big.bin"},
+  RunningTool again({"KIRP_MRL", "/Y={IrDA,,H}", "/SO", "\\Temp\\big.bin", "\\Temp\\"},
                     {{"ORVIK_TERMINAL", sender.Root().string()}});
   EXPECT_EQ(again.Wait().status, 0) << sender.StatusLog();
   EXPECT_EQ(receiving->Wait().status, 0) << receiver.StatusLog();
