@@ -1,6 +1,7 @@
 #include "kirp/recovery_journal.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "ce/file.h"
