@@ -1,6 +1,7 @@
-// The close request: the program's own handlers, else WM_CLOSE to the
-// process's enabled top-level windows, else the end of a console program;
-// and the thread that turns the host's SIGINT and SIGTERM into it.
+// The close request: the handlers (the program's own, newest first, then the
+// window system's, which it adds as the process loads), else the end of a
+// console program; and the thread that turns the host's SIGINT and SIGTERM
+// into it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,9 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ce/message.h"
 #include "ce/process.h"
-#include "ce/window.h"
 #include "child_process.h"
 
 namespace ce {
@@ -29,22 +28,6 @@ struct Handlers {
 Handlers& TheHandlers() {
   static auto* h = new Handlers;
   return *h;
-}
-
-// The top-level windows of this process that an operator could close now:
-// those a modal dialog has not disabled.
-std::vector<HWND> ClosableWindows() {
-  std::vector<HWND> windows;
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        DWORD pid = 0;
-        if (GetWindowThreadProcessId(hwnd, &pid) != 0 && pid == GetCurrentProcessId() && IsWindowEnabled(hwnd)) {
-          reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
-        }
-        return 1;
-      },
-      reinterpret_cast<LPARAM>(&windows));
-  return windows;
 }
 
 }  // namespace
@@ -73,9 +56,6 @@ void RequestClose() {
   for (const auto& handler : handlers) {
     if (handler()) return;
   }
-  const std::vector<HWND> windows = ClosableWindows();
-  for (HWND hwnd : windows) PostMessage(hwnd, WM_CLOSE, 0, 0);
-  if (!windows.empty()) return;
   process::EndProgramNow(kExitClosedByRequest);
 }
 

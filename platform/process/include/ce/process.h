@@ -56,12 +56,13 @@ int RunProgram(int argc, char** argv, std::u16string_view program_name,
 inline constexpr DWORD kExitStoreDamaged = 0xC0000102;
 
 // The close request: what the platform asks of a running program that is to
-// end, as an operator's close would. A handler that the program added takes
-// it first (the newest first; a handler that returns true has taken it).
-// Else every enabled top-level window of the process gets WM_CLOSE, as from
-// its close button: a modal dialog ends as its Cancel does (the window it
-// disabled is left alone), a main window as the program's close. A process
-// with neither ends at once, as a console program stopped with Ctrl+C does:
+// end, as an operator's close would. The handlers take it, the newest first
+// (a handler that returns true has taken it): those the program added, then
+// the window system's, added as the process loads, which posts WM_CLOSE to
+// every enabled top-level window of the process, as from its close button (a
+// modal dialog ends as its Cancel does, the window it disabled is left alone;
+// a main window as the program's close). A process that none takes it for
+// ends at once, as a console program stopped with Ctrl+C does:
 // exit code kExitClosedByRequest (its libraries are not detached). Requests
 // that come once the program has returned are passed over.
 inline constexpr DWORD kExitClosedByRequest = 0xC000013A;
