@@ -169,7 +169,9 @@ void OnChar(HWND h, EditState* s, char16_t c) {
     if (Multi(h)) ReplaceSelection(h, s, u"\r\n", true);
     return;
   }
-  if (c == u'\t' || c < 0x20) return;
+  // A tab goes into a multi-line edit's text (in a dialog the dialog takes
+  // TAB before the edit sees it); other control characters never do.
+  if ((c == u'\t' && !Multi(h)) || (c < 0x20 && c != u'\t')) return;
   std::u16string one = Filter(h, std::u16string(1, c));
   if (one.empty()) {
     MessageBeep(MB_OK);
