@@ -73,10 +73,8 @@ TEST_F(KXReadTest, SuffixKeysAsTheKeyboardTypesThem) {
     const std::string menu = OpenMenu();
     EXPECT_NE(menu.find(std::string("\"  追加出力: ") + c.menu_name + "\""), std::string::npos) << menu;
     CloseMenu();
-    ASSERT_EQ(Tool("key", {"F24", "--hold", "3000"}).status, 0);
     expected += code + c.typed;
-    EXPECT_TRUE(WaitUntil([&] { return EditorHolds(expected); }, "the code and its suffix are typed"))
-        << EditorText();
+    EXPECT_TRUE(TriggerUntilEditorHolds(expected, "the code and its suffix are typed"));
     EXPECT_EQ(ExitReader(), 0);
   }
 }
@@ -120,9 +118,8 @@ TEST_F(KXReadTest, MultiStepReadsASeriesWhileTheTriggerIsHeld) {
   OpenMenu();
   CloseMenu();
   Show({two});
-  Must("key", {"F24", "--hold", "3000"});
   expected += "SERIES-2\r\n";
-  EXPECT_TRUE(WaitUntil([&] { return EditorHolds(expected); }, "the next press starts a series")) << EditorText();
+  EXPECT_TRUE(TriggerUntilEditorHolds(expected, "the next press starts a series"));
   EXPECT_EQ(ExitReader(), 0);
 }
 
@@ -203,15 +200,14 @@ TEST_F(KXReadTest, StartedFromTheStartupFolderItReadsTheSame) {
   std::filesystem::create_directories(startup);
   std::filesystem::copy_file(term.Files() / "Windows" / "KXRead.exe", startup / "KXRead.exe");
   WriteSettings("[KXRead]\r\nTimeout=5000\r\nAdd Suffix=9\r\n");
-  Tool("ioctl", {"QMS1:", "QMS_CODE_SOFT_RESET"});
-  ASSERT_TRUE(WaitUntil([&] { return Must("status").find("soft resets: 1") != std::string::npos; }, "the reset"));
+  Tool("ioctl", {"QMS1:", "QMS_CODE_SOFT_RESET"});  // the device host goes away under the call
+  ASSERT_TRUE(WaitUntil([&] { return Tool("status").out.find("soft resets: 1") != std::string::npos; }, "the reset"));
   ASSERT_TRUE(WaitUntil([&] { return Must("tray").find("\"KXRead\"") != std::string::npos; },
                         "KXRead started from the start-up folder"));
   StartEditor();
   const auto picture = DrawnCode128("STARTUP");
   Show({picture});
-  Must("key", {"F24", "--hold", "3000"});
-  EXPECT_TRUE(WaitUntil([&] { return EditorHolds("STARTUP\t"); }, "the code and Tab are typed")) << EditorText();
+  EXPECT_TRUE(TriggerUntilEditorHolds("STARTUP\t", "the code and Tab are typed"));
   OpenMenu();
   Must("click", {"Menu", "1331"});
   EXPECT_TRUE(WaitUntil([&] { return Must("tray").find("KXRead") == std::string::npos; }, "KXRead ends"));

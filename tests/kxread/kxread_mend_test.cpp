@@ -23,8 +23,7 @@ TEST_F(KXReadMendTest, ASecondStartLeavesTheEditorInFront) {
   EXPECT_EQ(Count(Must("tray"), "\"KXRead\""), 1);
 
   Show({DrawnCode128("AFTER-SECOND")});
-  Must("key", {"F24", "--hold", "3000"});
-  EXPECT_TRUE(WaitUntil([&] { return EditorHolds("AFTER-SECOND"); }, "the code goes to the editor")) << EditorText();
+  EXPECT_TRUE(TriggerUntilEditorHolds("AFTER-SECOND", "the code goes to the editor"));
   EXPECT_EQ(ExitReader(), 0);
 }
 
@@ -80,8 +79,7 @@ TEST_F(KXReadMendTest, ASectionWithoutTimeoutReadsWithTheDefaultTime) {
   EXPECT_NE(menu.find("\"  3000 msec\""), std::string::npos) << menu;
   CloseMenu();
   Show({DrawnCode128("TIMEOUT")});
-  Must("key", {"F24", "--hold", "3000"});
-  EXPECT_TRUE(WaitUntil([&] { return EditorHolds("TIMEOUT\r\n"); }, "the code is read")) << EditorText();
+  EXPECT_TRUE(TriggerUntilEditorHolds("TIMEOUT\r\n", "the code is read"));
   EXPECT_EQ(ExitReader(), 0);
 }
 
@@ -97,8 +95,7 @@ TEST_F(KXReadMendTest, ACodeHoldingNulIsRefusedNotCut) {
   // The next read is handled after the first: what the editor holds then
   // shows what the first one typed.
   Show({DrawnCode128("GOOD")});
-  Must("key", {"F24", "--hold", "3000"});
-  EXPECT_TRUE(WaitUntil([&] { return EditorHolds("GOOD\r\n"); }, "only the second code is typed")) << EditorText();
+  EXPECT_TRUE(TriggerUntilEditorHolds("GOOD\r\n", "only the second code is typed"));
   EXPECT_EQ(Must("clipboard"), "GOOD");
   EXPECT_EQ(ExitReader(), 0);
 }

@@ -5,13 +5,13 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <fstream>
-#include <sstream>
 
-#include "ce/file.h"
 #include "ce/gray_image.h"
 #include "ce/picture.h"
 #include "ce/standin_devices.h"
 #include "ce/terminal_processes.h"
+#include "ce/testing/device_control.h"
+#include "ce/testing/sample_text.h"
 #include "ce/testing/wait_until.h"
 
 namespace kxread_e2e {
@@ -19,13 +19,7 @@ namespace kxread_e2e {
 std::filesystem::path Samples() { return ORVIK_SAMPLES; }
 bool HaveSamples() { return std::filesystem::exists(Samples()); }
 
-std::string SampleText(const std::string& picture) {
-  auto file = Samples() / picture;
-  file.replace_extension(".txt");
-  std::stringstream s;
-  s << std::ifstream(file, std::ios::binary).rdbuf();
-  return s.str();
-}
+std::string SampleText(const std::string& picture) { return ce::test::SampleText(Samples() / picture); }
 
 void ReaderTerminal::SetUp() {
   Must("init");
@@ -123,6 +117,14 @@ std::string ReaderTerminal::EditorText() const {
   return text;
 }
 
+::testing::AssertionResult ReaderTerminal::TriggerUntilEditorHolds(const std::string& text, const char* what) const {
+  Must("key", {"F24", "down"});
+  auto held = ce::test::WaitUntil([&] { return EditorHolds(text); }, what);
+  Must("key", {"F24", "up"});
+  if (!held) held << "\nthe editor holds: " << EditorText();
+  return held;
+}
+
 void ReaderTerminal::Show(const std::vector<std::filesystem::path>& pictures) const {
   std::vector<std::string> args;
   for (const auto& p : pictures) args.push_back(p.string());
@@ -146,22 +148,8 @@ std::filesystem::path ReaderTerminal::DrawnCode128(const std::string& text) {
   return file;
 }
 
-namespace {
-
-std::string Control(const char16_t* device, ce::DWORD code) {
-  ce::UniqueHandle h(ce::CreateFile(device, 0, 0, ce::OPEN_EXISTING, 0));
-  if (!h) return "cannot open";
-  std::string out(65536, '\0');
-  ce::DWORD returned = 0;
-  if (!ce::DeviceIoControl(h.get(), code, nullptr, 0, out.data(), static_cast<ce::DWORD>(out.size()), &returned))
-    return "refused";
-  return out.substr(0, returned);
-}
-
-}  // namespace
-
-std::string ReaderTerminal::LedRequests() const { return Control(u"LED1:", ce::STANDIN_CODE_REQUESTS); }
-void ReaderTerminal::ClearLedRequests() const { Control(u"LED1:", ce::STANDIN_CODE_CLEAR_REQUESTS); }
+std::string ReaderTerminal::LedRequests() const { return ce::test::DeviceControl(u"LED1:", ce::STANDIN_CODE_REQUESTS); }
+void ReaderTerminal::ClearLedRequests() const { ce::test::DeviceControl(u"LED1:", ce::STANDIN_CODE_CLEAR_REQUESTS); }
 
 int ReaderTerminal::Count(const std::string& haystack, const std::string& needle) const {
   int n = 0;

@@ -49,6 +49,8 @@ class ReaderTerminal : public ::testing::Test {
   // The editor's text as the screen lists it.
   std::string EditorText() const;
   bool EditorHolds(const std::string& text) const { return EditorText() == text; }
+  // Holds the trigger until the editor holds `text`, then lets it go.
+  ::testing::AssertionResult TriggerUntilEditorHolds(const std::string& text, const char* what) const;
   // The pictures before the imager (host paths); none takes them away.
   void Show(const std::vector<std::filesystem::path>& pictures) const;
   void ShowNothing() const;
