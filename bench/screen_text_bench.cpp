@@ -1,8 +1,9 @@
 // A full 240 x 320 screen of Japanese text drawn in the system font, with
 // the glyphs already made (the screen drawn before), against filling the
 // same character cells with a brush: the time per screen (aim: under 5 ms)
-// and the ratio to the plain cells. The first screen, whose glyphs are made
-// as it is drawn, is timed once and printed beside.
+// and the ratio to the plain cells. The first screen (the font file found and
+// opened, then its glyphs made as it is drawn) is timed once and printed
+// beside.
 //
 //   build/bin/screen_text_bench [benchmark options]
 #include <benchmark/benchmark.h>
@@ -98,18 +99,27 @@ BENCHMARK(BM_JapaneseScreen)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   ce::test::TempTerminal term;
-  if (std::string note = ce::operate::ScreenTextNote(); !note.empty()) std::printf("note: %s\n", note.c_str());
   Screen screen;
   g_screen = &screen;
+  auto since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+  };
   auto start = std::chrono::steady_clock::now();
-  screen.DrawLines();  // the font opens and every glyph is made
-  double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  TEXTMETRIC tm;
+  GetTextMetrics(screen.dc, &tm);  // the font file is found and opened
+  const double opened = since(start);
+  start = std::chrono::steady_clock::now();
+  screen.DrawLines();  // every glyph is made
+  const double first = since(start);
+  if (std::string note = ce::operate::ScreenTextNote(); !note.empty()) std::printf("note: %s\n", note.c_str());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double cells = reporter.TimeOf("BM_FilledCells");
   const double text = reporter.TimeOf("BM_JapaneseScreen");
   if (text > 0) {
-    std::printf("screen of Japanese text: %.3f ms (aim: under 5 ms); first screen, glyphs made: %.3f ms\n", text, first);
+    std::printf("screen of Japanese text: %.3f ms (aim: under 5 ms); the first: font found and opened %.3f ms, "
+                "glyphs made %.3f ms\n",
+                text, opened, first);
     if (cells > 0) std::printf("screen of Japanese text / filled cells: %.2f\n", text / cells);
   }
   benchmark::Shutdown();

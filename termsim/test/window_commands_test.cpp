@@ -1,8 +1,8 @@
 // The terminal tool's window commands against a real program running in a
 // terminal (the window system's probe program): screen, click, type, answer,
 // key, select.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -175,7 +175,9 @@ TEST_F(WindowCommands, OperatorReachesEveryTabAndScrollsTheNotes) {
   Outcome s = Termsim({"screen", root_.string(), shot.string()});
   ASSERT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(s.err, "");
-  if (const char* keep = std::getenv("ORVIK_KEEP_SCREENS")) std::filesystem::copy_file(shot, std::filesystem::path(keep) / "sheet.png", std::filesystem::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("ORVIK_KEEP_SCREENS"))
+    std::filesystem::copy_file(shot, std::filesystem::path(keep) / "sheet.png",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(WindowCommands, ScreenSaysOnceWhenTheBuiltInFontDrawsTheText) {

@@ -131,7 +131,8 @@ namespace {
 
 class BuiltinFont : public GlyphSource {
  public:
-  explicit BuiltinFont(const FontRequest& r) : scale_(std::max(1, (r.em + kCellHeight / 2) / kCellHeight)), bold_(r.bold) {}
+  explicit BuiltinFont(const FontRequest& r)
+      : scale_(std::max(1, (r.em + kCellHeight / 2) / kCellHeight)), bold_(r.bold) {}
 
   int LineHeight() override { return kCellHeight * scale_; }
   int Ascent() override { return kBaseline * scale_; }
@@ -186,6 +187,8 @@ class BuiltinFont : public GlyphSource {
 
 }  // namespace
 
-std::unique_ptr<GlyphSource> BuiltinSource(const FontRequest& request) { return std::make_unique<BuiltinFont>(request); }
+std::unique_ptr<GlyphSource> BuiltinSource(const FontRequest& request) {
+  return std::make_unique<BuiltinFont>(request);
+}
 
 }  // namespace ce::win

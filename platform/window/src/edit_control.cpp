@@ -215,13 +215,18 @@ void SettleView(HWND h, EditState* s, const View& v) {
   s->scroll_x = std::clamp(s->scroll_x, 0, std::max(0, WidestLine(v) + 1 - room));
   if (!v.multi) return;
   if (s->vbar) {
-    SCROLLINFO si{sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, std::max(0, lines - 1), static_cast<UINT>(v.rows),
-                  s->top_line, 0};
+    SCROLLINFO si{
+        sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, std::max(0, lines - 1), static_cast<UINT>(v.rows), s->top_line, 0};
     SetScrollInfo(h, SB_VERT, &si, 1);
   }
   if (s->hbar) {
-    SCROLLINFO si{sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, std::max(0, WidestLine(v)), static_cast<UINT>(std::max(1, room)),
-                  s->scroll_x, 0};
+    SCROLLINFO si{sizeof si,
+                  SIF_ALL | SIF_DISABLENOSCROLL,
+                  0,
+                  std::max(0, WidestLine(v)),
+                  static_cast<UINT>(std::max(1, room)),
+                  s->scroll_x,
+                  0};
     SetScrollInfo(h, SB_HORZ, &si, 1);
   }
 }
@@ -366,8 +371,10 @@ void OnKeyDown(HWND h, EditState* s, WPARAM vk) {
   s->goal_x = -1;
   switch (vk) {
     case VK_LEFT:
-      if (s->sel_end > 0) MoveCaret(h, s, s->sel_end - ((s->sel_end >= 2 && text[s->sel_end - 1] == u'\n') ? 2 : 1), shift);
-      else MoveCaret(h, s, 0, shift);
+      if (s->sel_end > 0)
+        MoveCaret(h, s, s->sel_end - ((s->sel_end >= 2 && text[s->sel_end - 1] == u'\n') ? 2 : 1), shift);
+      else
+        MoveCaret(h, s, 0, shift);
       break;
     case VK_RIGHT:
       MoveCaret(h, s, s->sel_end + ((s->sel_end < text.size() && text[s->sel_end] == u'\r') ? 2 : 1), shift);
@@ -538,8 +545,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       const auto* m = reinterpret_cast<const MSG*>(lp);
-      bool is_return = m && ((m->message == WM_KEYDOWN && m->wParam == VK_RETURN) ||
-                             (m->message == WM_CHAR && m->wParam == u'\r'));
+      bool is_return =
+          m && ((m->message == WM_KEYDOWN && m->wParam == VK_RETURN) || (m->message == WM_CHAR && m->wParam == u'\r'));
       if (Multi(h) && (Style(h) & ES_WANTRETURN) && is_return) code |= DLGC_WANTALLKEYS;
       return code;
     }
@@ -610,13 +617,15 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       View v = Measure(h, *s);
       std::size_t caret_line = LineOf(v, std::min(s->sel_end, v.text.size()));
       if (msg == EM_LINEFROMCHAR)
-        return static_cast<LRESULT>(wp == static_cast<WPARAM>(-1) ? caret_line
-                                                                   : LineOf(v, std::min<std::size_t>(wp, v.text.size())));
+        return static_cast<LRESULT>(
+            wp == static_cast<WPARAM>(-1) ? caret_line : LineOf(v, std::min<std::size_t>(wp, v.text.size())));
       if (msg == EM_LINELENGTH) {
-        std::size_t line = wp == static_cast<WPARAM>(-1) ? caret_line : LineOf(v, std::min<std::size_t>(wp, v.text.size()));
+        std::size_t line =
+            wp == static_cast<WPARAM>(-1) ? caret_line : LineOf(v, std::min<std::size_t>(wp, v.text.size()));
         return static_cast<LRESULT>(v.lines[line].end - v.lines[line].start);
       }
-      std::size_t line = msg == EM_LINEINDEX && wp == static_cast<WPARAM>(-1) ? caret_line : static_cast<std::size_t>(wp);
+      std::size_t line =
+          msg == EM_LINEINDEX && wp == static_cast<WPARAM>(-1) ? caret_line : static_cast<std::size_t>(wp);
       if (line >= v.lines.size()) return msg == EM_LINEINDEX ? -1 : 0;
       if (msg == EM_LINEINDEX) return static_cast<LRESULT>(v.lines[line].start);
       auto* buf = reinterpret_cast<char16_t*>(lp);

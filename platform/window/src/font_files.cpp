@@ -30,17 +30,13 @@ constexpr const char* kMinchoFiles[] = {
     "/usr/share/fonts/truetype/fonts-japanese-mincho.ttf",
 };
 
-bool Readable(const std::string& file) {
-  if (file.empty()) return false;
-  auto source = OpenFreeTypeSource(FontRequest{file, 12, false, false});
-  return source && source->Has(u'A');
-}
-
+// The first file that is there (whether FreeType reads it shows when the
+// font is opened: opening it twice would cost every program that draws).
 template <std::size_t N>
-std::string FirstReadable(const char* const (&files)[N]) {
+std::string FirstPresent(const char* const (&files)[N]) {
   for (const char* f : files) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(f, ec) && Readable(f)) return f;
+    if (std::filesystem::is_regular_file(f, ec)) return f;
   }
   return {};
 }
@@ -76,7 +72,6 @@ std::string FontconfigGothic() {
   FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
   if (!p) return {};
   std::string file = Match(p);
-  if (!Readable(file)) return {};
   auto source = OpenFreeTypeSource(FontRequest{file, 12, false, false});
   return source && source->Has(u'\u65E5') && source->Has(u'\u3042') ? file : std::string();
 }
@@ -86,6 +81,8 @@ struct Found {
   bool named = false;  // terminal.conf names the file
   std::string file;
   std::string problem;
+  std::mutex lock;
+  std::string unreadable;  // a file found that FreeType could not open
 };
 
 Found& System() {
@@ -95,13 +92,10 @@ Found& System() {
     if (Terminal::HasCurrent()) named = Terminal::Current().Conf().Get("screen_font");
     if (named && !named->empty()) {
       found->named = true;
-      if (Readable(*named))
-        found->file = *named;
-      else
-        found->problem = "the font file " + *named + " (terminal.conf screen_font) cannot be read";
+      found->file = *named;
       return;
     }
-    found->file = FirstReadable(kGothicFiles);
+    found->file = FirstPresent(kGothicFiles);
     if (found->file.empty()) found->file = FontconfigGothic();
     if (found->file.empty()) found->problem = "no Japanese font file was found (install fonts-ipafont-gothic)";
   });
@@ -114,7 +108,19 @@ bool Contains(std::u16string_view s, std::u16string_view part) { return s.find(p
 
 std::string SystemFontFile() { return System().file; }
 
-std::string FontFileProblem() { return System().problem; }
+std::string FontFileProblem() {
+  Found& f = System();
+  if (!f.problem.empty()) return f.problem;
+  std::lock_guard g(f.lock);
+  if (f.unreadable.empty()) return {};
+  return "the font file " + f.unreadable + (f.named ? " (terminal.conf screen_font)" : "") + " cannot be read";
+}
+
+void NoteUnreadable(const std::string& file) {
+  Found& f = System();
+  std::lock_guard g(f.lock);
+  if (f.unreadable.empty()) f.unreadable = file;
+}
 
 std::string FaceFile(std::u16string_view face) {
   std::string system = SystemFontFile();
@@ -127,8 +133,8 @@ std::string FaceFile(std::u16string_view face) {
   bool wants_proportional = Contains(face, u"PGothic") || Contains(face, u"Ｐゴシック") || Contains(face, u"UI Gothic");
   if (!wants_mincho && !wants_proportional) return system;
   std::call_once(once, [] {
-    proportional = new std::string(FirstReadable(kProportionalGothicFiles));
-    mincho = new std::string(FirstReadable(kMinchoFiles));
+    proportional = new std::string(FirstPresent(kProportionalGothicFiles));
+    mincho = new std::string(FirstPresent(kMinchoFiles));
   });
   const std::string& file = wants_mincho ? *mincho : *proportional;
   return file.empty() ? system : file;

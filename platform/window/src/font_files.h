@@ -18,7 +18,10 @@ std::string SystemFontFile();
 std::string FaceFile(std::u16string_view face);
 // Another font file that has the character; empty when none has.
 std::string FallbackFileFor(char16_t c);
-// Why the built-in font draws (empty while a font file does).
+// Why the built-in font draws (empty while a font file does, as far as the
+// fonts opened so far tell).
 std::string FontFileProblem();
+// A font file that was found but FreeType could not open.
+void NoteUnreadable(const std::string& file);
 
 }  // namespace ce::win

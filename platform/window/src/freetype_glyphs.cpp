@@ -76,7 +76,8 @@ class FreeTypeSource : public GlyphSource {
   // Font units to pixels at the requested em.
   int Scaled(long units) const {
     if (!FT_IS_SCALABLE(face_)) return static_cast<int>(units);
-    return static_cast<int>(std::lround(static_cast<double>(units) * request_.em / std::max<int>(1, face_->units_per_EM)));
+    return static_cast<int>(
+        std::lround(static_cast<double>(units) * request_.em / std::max<int>(1, face_->units_per_EM)));
   }
   FT_Face face_;
   FontRequest request_;

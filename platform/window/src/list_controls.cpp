@@ -34,13 +34,14 @@ struct ListModel {
   int selected = -1;
   int top = 0;
   bool sorted = false;
-  bool vbar = false;  // a list box made with WS_VSCROLL
+  bool vbar = false;      // a list box made with WS_VSCROLL
   bool keep_bar = false;  // LBS_DISABLENOSCROLL
 
   int Insert(int at, std::u16string text) {
     if (sorted) {
       at = 0;
-      while (at < static_cast<int>(items.size()) && CompareNoCase(items[static_cast<std::size_t>(at)].text, text) <= 0) ++at;
+      while (at < static_cast<int>(items.size()) && CompareNoCase(items[static_cast<std::size_t>(at)].text, text) <= 0)
+        ++at;
     } else if (at < 0 || at > static_cast<int>(items.size())) {
       at = static_cast<int>(items.size());
     }
@@ -51,8 +52,10 @@ struct ListModel {
   bool Remove(int at) {
     if (at < 0 || at >= static_cast<int>(items.size())) return false;
     items.erase(items.begin() + at);
-    if (selected == at) selected = -1;
-    else if (selected > at) --selected;
+    if (selected == at)
+      selected = -1;
+    else if (selected > at)
+      --selected;
     return true;
   }
   int Find(int start, std::u16string_view text, bool exact) const {
@@ -97,8 +100,13 @@ void SettleTop(HWND h, ListModel& m) {
   int n = static_cast<int>(m.items.size()), rows = RowsInView(h);
   m.top = std::clamp(m.top, 0, std::max(0, n - rows));
   if (!m.vbar) return;
-  SCROLLINFO si{sizeof si, SIF_ALL | (m.keep_bar ? SIF_DISABLENOSCROLL : 0u), 0, std::max(0, n - 1),
-                static_cast<UINT>(rows), m.top, 0};
+  SCROLLINFO si{sizeof si,
+                SIF_ALL | (m.keep_bar ? SIF_DISABLENOSCROLL : 0u),
+                0,
+                std::max(0, n - 1),
+                static_cast<UINT>(rows),
+                m.top,
+                0};
   SetScrollInfo(h, SB_VERT, &si, 1);
 }
 
@@ -177,7 +185,8 @@ bool ListMessage(HWND h, ListModel& m, UINT msg, WPARAM wp, LPARAM lp, bool comb
                   ? err
                   : static_cast<LRESULT>(m.items[static_cast<std::size_t>(index)].text.size());
   } else if (is(LB_GETITEMDATA, CB_GETITEMDATA)) {
-    *result = index < 0 || index >= static_cast<int>(m.items.size()) ? err : m.items[static_cast<std::size_t>(index)].data;
+    *result =
+        index < 0 || index >= static_cast<int>(m.items.size()) ? err : m.items[static_cast<std::size_t>(index)].data;
   } else if (is(LB_SETITEMDATA, CB_SETITEMDATA)) {
     if (index < 0 || index >= static_cast<int>(m.items.size())) {
       *result = err;
@@ -279,15 +288,30 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL: {
       int rows = RowsInView(h);
       switch (LOWORD(wp)) {
-        case SB_LINEUP: --m->top; break;
-        case SB_LINEDOWN: ++m->top; break;
-        case SB_PAGEUP: m->top -= std::max(1, rows - 1); break;
-        case SB_PAGEDOWN: m->top += std::max(1, rows - 1); break;
+        case SB_LINEUP:
+          --m->top;
+          break;
+        case SB_LINEDOWN:
+          ++m->top;
+          break;
+        case SB_PAGEUP:
+          m->top -= std::max(1, rows - 1);
+          break;
+        case SB_PAGEDOWN:
+          m->top += std::max(1, rows - 1);
+          break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: m->top = static_cast<short>(HIWORD(wp)); break;
-        case SB_TOP: m->top = 0; break;
-        case SB_BOTTOM: m->top = static_cast<int>(m->items.size()); break;
-        default: return 0;
+        case SB_THUMBTRACK:
+          m->top = static_cast<short>(HIWORD(wp));
+          break;
+        case SB_TOP:
+          m->top = 0;
+          break;
+        case SB_BOTTOM:
+          m->top = static_cast<int>(m->items.size());
+          break;
+        default:
+          return 0;
       }
       Publish(h, *m);
       InvalidateRect(h, nullptr, 1);
@@ -325,9 +349,9 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 struct ComboState {
   ListModel list;
-  int list_height = 100;   // the height the template gave, for the drop-down
-  HWND drop = nullptr;     // the open drop-down list
-  bool list_bar = false;   // WS_VSCROLL: the drop-down has a scroll bar
+  int list_height = 100;  // the height the template gave, for the drop-down
+  HWND drop = nullptr;    // the open drop-down list
+  bool list_bar = false;  // WS_VSCROLL: the drop-down has a scroll bar
 };
 
 void SetFaceText(HWND h, const ComboState& s) {
@@ -351,7 +375,8 @@ void OpenDrop(HWND h, ComboState* s) {
   RECT face;
   GetWindowRect(h, &face);
   int row_height = RowHeight(h);
-  int rows = std::max<int>(1, std::min<int>(static_cast<int>(s->list.items.size()), std::max(1, s->list_height / row_height)));
+  int rows =
+      std::max<int>(1, std::min<int>(static_cast<int>(s->list.items.size()), std::max(1, s->list_height / row_height)));
   int height = rows * row_height + 2;
   SIZE screen = ScreenSize();
   int y = face.bottom;
@@ -361,14 +386,15 @@ void OpenDrop(HWND h, ComboState* s) {
   if (!drop) return;
   SetWindowLongPtr(drop, 0, reinterpret_cast<LONG_PTR>(h));
   DWORD bar = s->list_bar ? WS_VSCROLL : 0;
-  HWND list = CreateWindowEx(0, WC_LISTBOX, u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | bar, 0, 0, face.right - face.left - 2,
-                             height - 2, drop, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kDropListId)),
-                             nullptr, nullptr);
+  HWND list = CreateWindowEx(0, WC_LISTBOX, u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | bar, 0, 0,
+                             face.right - face.left - 2, height - 2, drop,
+                             reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kDropListId)), nullptr, nullptr);
   SendMessage(list, WM_SETFONT, SendMessage(h, WM_GETFONT, 0, 0), 0);
   for (const auto& item : s->list.items)
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
-  SendMessage(list, LB_SETTOPINDEX,
-              static_cast<WPARAM>(std::max(0, std::min(s->list.selected, static_cast<int>(s->list.items.size()) - rows))), 0);
+  SendMessage(
+      list, LB_SETTOPINDEX,
+      static_cast<WPARAM>(std::max(0, std::min(s->list.selected, static_cast<int>(s->list.items.size()) - rows))), 0);
   SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(s->list.selected), 0);
   s->drop = drop;
   ShowWindow(drop, SW_SHOWNA);

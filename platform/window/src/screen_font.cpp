@@ -23,7 +23,7 @@ class ScreenFont::Impl {
  public:
   std::mutex lock;
   std::unique_ptr<GlyphSource> primary;
-  std::unique_ptr<GlyphSource> builtin;  // for characters no font file has
+  std::unique_ptr<GlyphSource> builtin;                           // for characters no font file has
   std::map<std::string, std::unique_ptr<GlyphSource>> fallbacks;  // by file
   std::unordered_map<char16_t, std::unique_ptr<GlyphImage>> glyphs;
   const GlyphImage* ascii[128] = {};
@@ -35,9 +35,14 @@ class ScreenFont::Impl {
 };
 
 ScreenFont::ScreenFont(const FontRequest& request, const LOGFONT& lf)
-    : request_(request), underline_(lf.lfUnderline != 0), strike_out_(lf.lfStrikeOut != 0),
+    : request_(request),
+      underline_(lf.lfUnderline != 0),
+      strike_out_(lf.lfStrikeOut != 0),
       impl_(std::make_unique<Impl>()) {
-  if (!request_.file.empty()) impl_->primary = OpenFreeTypeSource(request_);
+  if (!request_.file.empty()) {
+    impl_->primary = OpenFreeTypeSource(request_);
+    if (!impl_->primary) NoteUnreadable(request_.file);
+  }
   if (!impl_->primary) {
     request_.file.clear();
     impl_->primary = BuiltinSource(request_);
@@ -108,8 +113,9 @@ inline void Blend(Surface& s, int tx, int ty, COLORREF ink, std::uint8_t coverag
   }
   COLORREF old = s.Get(tx, ty);
   auto mix = [&](int a, int b) { return static_cast<BYTE>((a * coverage + b * (255 - coverage) + 127) / 255); };
-  s.Set(tx, ty, RGB(mix(GetRValue(ink), GetRValue(old)), mix(GetGValue(ink), GetGValue(old)),
-                    mix(GetBValue(ink), GetBValue(old))));
+  s.Set(tx, ty,
+        RGB(mix(GetRValue(ink), GetRValue(old)), mix(GetGValue(ink), GetGValue(old)),
+            mix(GetBValue(ink), GetBValue(old))));
 }
 
 }  // namespace
@@ -221,6 +227,7 @@ std::shared_ptr<ScreenFont> FontFor(HFONT handle) {
 std::shared_ptr<ScreenFont> FontOf(const DeviceContext& dc) { return FontFor(dc.font); }
 
 std::string ScreenFontNote() {
+  SystemFont();  // the system font's file opened, or found wanting
   std::string problem = FontFileProblem();
   if (problem.empty()) return problem;
   return "the screen's text is drawn in the built-in ASCII font (Japanese shows as boxes): " + problem;

@@ -22,11 +22,11 @@ struct DeviceContext;
 // One character's picture: coverage values (0 none .. 255 full ink), placed
 // against the pen position on the baseline.
 struct GlyphImage {
-  int left = 0;     // columns from the pen position to the first column
-  int top = 0;      // rows from the first row down to the baseline
+  int left = 0;  // columns from the pen position to the first column
+  int top = 0;   // rows from the first row down to the baseline
   int width = 0;
   int height = 0;
-  int advance = 0;  // how far the pen moves
+  int advance = 0;                     // how far the pen moves
   std::vector<std::uint8_t> coverage;  // width * height, row by row
 };
 

@@ -22,7 +22,9 @@ bool Scrolls(const Window::ScrollBar& s) {
   return s.max > s.min && (s.page == 0 || range > static_cast<long long>(s.page));
 }
 
-int MaxPos(const Window::ScrollBar& s) { return s.page == 0 ? s.max : std::max(s.min, s.max - static_cast<int>(s.page) + 1); }
+int MaxPos(const Window::ScrollBar& s) {
+  return s.page == 0 ? s.max : std::max(s.min, s.max - static_cast<int>(s.page) + 1);
+}
 
 // The whole bar in window coordinates (empty when not shown).
 RECT BarRect(const Window& w, int bar) {
@@ -107,8 +109,8 @@ void PaintScrollBars(HWND hwnd) {
       bars[bar] = BarRect(*w, bar);
       state[bar] = w->scroll[bar];
       int k = 0;
-      for (ScrollPart p : {ScrollPart::kLineUp, ScrollPart::kPageUp, ScrollPart::kThumb, ScrollPart::kPageDown,
-                           ScrollPart::kLineDown})
+      for (ScrollPart p :
+           {ScrollPart::kLineUp, ScrollPart::kPageUp, ScrollPart::kThumb, ScrollPart::kPageDown, ScrollPart::kLineDown})
         parts[bar][k++] = ScrollPartRect(*w, bar, p);
     }
     if (!IsRectEmpty(&bars[SB_VERT]) && !IsRectEmpty(&bars[SB_HORZ]))
@@ -117,7 +119,8 @@ void PaintScrollBars(HWND hwnd) {
   if (IsRectEmpty(&bars[SB_VERT]) && IsRectEmpty(&bars[SB_HORZ])) return;
   HDC dc = GetWindowDC(hwnd);
   COLORREF face = GetSysColor(COLOR_BTNFACE);
-  HBRUSH track = CreateSolidBrush(RGB((GetRValue(face) + 255) / 2, (GetGValue(face) + 255) / 2, (GetBValue(face) + 255) / 2));
+  HBRUSH track =
+      CreateSolidBrush(RGB((GetRValue(face) + 255) / 2, (GetGValue(face) + 255) / 2, (GetBValue(face) + 255) / 2));
   for (int bar : {SB_HORZ, SB_VERT}) {
     const RECT& r = bars[bar];
     if (IsRectEmpty(&r)) continue;

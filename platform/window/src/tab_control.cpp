@@ -43,9 +43,9 @@ struct Row {
   int height = 0;
   std::vector<int> widths;
   bool overflows = false;
-  int room = 0;  // the row's width left of the arrows
+  int room = 0;            // the row's width left of the arrows
   RECT back{}, forward{};  // the arrows, while the tabs overflow
-  int last_first = 0;  // the furthest the row scrolls
+  int last_first = 0;      // the furthest the row scrolls
 };
 
 Row Measure(HWND h, const TabState& s) {
@@ -69,7 +69,8 @@ Row Measure(HWND h, const TabState& s) {
     // Scrolls until the last tab is in view.
     int tail = 0;
     row.last_first = static_cast<int>(s.tabs.size());
-    while (row.last_first > 0 && tail + row.widths[static_cast<std::size_t>(row.last_first - 1)] <= row.room - kRowStart) {
+    while (row.last_first > 0 &&
+           tail + row.widths[static_cast<std::size_t>(row.last_first - 1)] <= row.room - kRowStart) {
       tail += row.widths[static_cast<std::size_t>(row.last_first - 1)];
       --row.last_first;
     }
@@ -93,9 +94,7 @@ RECT ShownPart(const TabState& s, const Row& row, int index) {
   return IntersectRect(&shown, &t, &area) ? shown : RECT{};
 }
 
-void Settle(TabState& s, const Row& row) {
-  s.first = row.overflows ? std::clamp(s.first, 0, row.last_first) : 0;
-}
+void Settle(TabState& s, const Row& row) { s.first = row.overflows ? std::clamp(s.first, 0, row.last_first) : 0; }
 
 // Scrolls so that a tab is wholly in view (as far as the row lets it).
 void ShowTab(HWND h, TabState& s, int index) {
@@ -240,8 +239,10 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!ReadItem(reinterpret_cast<const TCITEM*>(lp), &t)) return -1;
       int at = std::clamp(index, 0, static_cast<int>(s->tabs.size()));
       s->tabs.insert(s->tabs.begin() + at, t);
-      if (s->selected < 0) s->selected = 0;
-      else if (s->selected >= at && s->tabs.size() > 1) ++s->selected;
+      if (s->selected < 0)
+        s->selected = 0;
+      else if (s->selected >= at && s->tabs.size() > 1)
+        ++s->selected;
       Publish(h, *s);
       return at;
     }

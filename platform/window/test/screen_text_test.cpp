@@ -20,6 +20,7 @@
 #include "ce/keyboard.h"
 #include "ce/message.h"
 #include "ce/operate.h"
+#include "ce/testing/wait_until.h"
 #include "ce/window.h"
 
 namespace {
@@ -32,15 +33,15 @@ constexpr int kFirstLabel = 1200;
 // Labels with every kind of character a program shows: kanji, kana,
 // half-width katakana with their sound marks, full-width forms and ASCII.
 const std::vector<std::u16string>& Labels() {
-  static const std::vector<std::u16string> labels = {
-      u"読み取りメッセージ", u"ﾊﾞｯｸﾗｲﾄを自動的に減光:", u"バーコード数 ＡＢＣ１２３", u"OCR 無効 (Font) 1/2",
-      u"左から右。上から下"};
+  static const std::vector<std::u16string> labels = {u"読み取りメッセージ", u"ﾊﾞｯｸﾗｲﾄを自動的に減光:",
+                                                     u"バーコード数 ＡＢＣ１２３", u"OCR 無効 (Font) 1/2",
+                                                     u"左から右。上から下"};
   return labels;
 }
 
 const std::vector<std::u16string>& TabTitles() {
-  static const std::vector<std::u16string> titles = {u"一般", u"読み取り", u"Code 39", u"Code 128", u"UPC/EAN",
-                                                      u"ﾊﾞｰｺｰﾄﾞ", u"QR ｺｰﾄﾞ", u"PDF417", u"OCR", u"ｲﾒｰｼﾞｬ"};
+  static const std::vector<std::u16string> titles = {u"一般",    u"読み取り", u"Code 39", u"Code 128", u"UPC/EAN",
+                                                     u"ﾊﾞｰｺｰﾄﾞ", u"QR ｺｰﾄﾞ",  u"PDF417",  u"OCR",      u"ｲﾒｰｼﾞｬ"};
   return titles;
 }
 
@@ -70,10 +71,11 @@ const DialogTemplate& ScreenDialog() {
     DialogTemplate d{.style = WS_POPUP | WS_CAPTION | WS_SYSMENU, .cx = 156, .cy = 180, .caption = u"画面"};
     d.items.push_back(Control(u"", kTabs, WC_TABCONTROL, WS_VISIBLE | WS_TABSTOP, 0, 0, 156, 20));
     for (std::size_t i = 0; i < Labels().size(); ++i)
-      d.items.push_back(LText(Labels()[i], static_cast<int>(kFirstLabel + i), 4, static_cast<short>(24 + 10 * i), 150, 8));
+      d.items.push_back(
+          LText(Labels()[i], static_cast<int>(kFirstLabel + i), 4, static_cast<short>(24 + 10 * i), 150, 8));
     d.items.push_back(EditText(kNotes, 4, 76, 100, 40, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL));
-    d.items.push_back(Control(u"", kList, WC_LISTBOX, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP,
-                              4, 122, 100, 40));
+    d.items.push_back(Control(u"", kList, WC_LISTBOX, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 4,
+                              122, 100, 40));
     d.items.push_back(DefPushButton(u"OK", IDOK, 110, 164, 40, 14));
     return d;
   }();
@@ -96,15 +98,6 @@ operate::ControlInfo Info(HWND d, int id) {
   for (auto& c : w->controls)
     if (c.id == id) return c;
   return {};
-}
-
-// Waits until the dialog's thread has drawn what it was asked to.
-bool Until(const std::function<bool()>& done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
 }
 
 void PressKey(BYTE vk) {
@@ -152,7 +145,7 @@ TEST(ScreenText, EveryJapaneseCharacterDrawsItsOwnGlyphAsWideAsItIsMeasured) {
       extents.push_back(SIZE{at.back(), tm.tmHeight});
     }
     ReleaseDC(GetDlgItem(d, kFirstLabel), dc);
-    ASSERT_TRUE(Until([&] { return Info(d, kNotes).visible; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Info(d, kNotes).visible; }, "the dialog is shown"));
     operate::Image screen = operate::CaptureScreen();
     std::uint32_t paper = 0;
     {
@@ -290,18 +283,24 @@ TEST(ScreenText, MultiLineEditScrollsByKeysAndByItsBar) {
 
     // The bar: its up arrow, its page area, its down arrow.
     ASSERT_TRUE(operate::Click(d, u"1001:up"));
-    EXPECT_TRUE(Until([&] { return FirstLine(d) == 20 - rows - 1; })) << FirstLine(d);
+    EXPECT_TRUE(test::WaitUntil([&] { return FirstLine(d) == 20 - rows - 1; }, "the first line in view: 20 - rows - 1"))
+        << FirstLine(d);
     ASSERT_TRUE(operate::Click(d, u"1001:page-up"));
-    EXPECT_TRUE(Until([&] { return FirstLine(d) == 20 - rows - 1 - (rows - 1); })) << FirstLine(d);
+    EXPECT_TRUE(test::WaitUntil([&] { return FirstLine(d) == 20 - rows - 1 - (rows - 1); },
+                                "the first line in view: 20 - rows - 1 - (rows - 1)"))
+        << FirstLine(d);
     ASSERT_TRUE(operate::Click(d, u"1001:down"));
-    EXPECT_TRUE(Until([&] { return FirstLine(d) == 20 - 2 * rows + 1; })) << FirstLine(d);
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return FirstLine(d) == 20 - 2 * rows + 1; }, "the first line in view: 20 - 2 * rows + 1"))
+        << FirstLine(d);
     // A place on the bar (right of the client area) is a tap on the bar: its
     // top arrow is at the top of the box.
     RECT c;
     GetClientRect(edit, &c);
     std::string at = "1001@" + std::to_string(c.right + 6) + ",3";
     ASSERT_TRUE(operate::Click(d, std::u16string(at.begin(), at.end())));
-    EXPECT_TRUE(Until([&] { return FirstLine(d) == 20 - 2 * rows; })) << FirstLine(d);
+    EXPECT_TRUE(test::WaitUntil([&] { return FirstLine(d) == 20 - 2 * rows; }, "the first line in view: 20 - 2 * rows"))
+        << FirstLine(d);
     auto wrong = operate::Click(d, u"1001:sideways");
     EXPECT_FALSE(wrong);
     EXPECT_NE(wrong.error.find("no scroll part"), std::string::npos);
@@ -309,11 +308,11 @@ TEST(ScreenText, MultiLineEditScrollsByKeysAndByItsBar) {
     // The keys: the caret goes to the top and the view with it, then down
     // a page.
     ASSERT_TRUE(operate::Click(d, u"1001@2,2"));
-    ASSERT_TRUE(Until([&] { return Info(d, kNotes).focused; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Info(d, kNotes).focused; }, "the notes have the focus"));
     for (int i = 0; i < 20; ++i) PressKey(VK_UP);
-    EXPECT_TRUE(Until([&] { return FirstLine(d) == 0; })) << FirstLine(d);
+    EXPECT_TRUE(test::WaitUntil([&] { return FirstLine(d) == 0; }, "the first line in view: 0")) << FirstLine(d);
     PressKey(VK_NEXT);
-    EXPECT_TRUE(Until([&] { return FirstLine(d) == rows; })) << FirstLine(d);
+    EXPECT_TRUE(test::WaitUntil([&] { return FirstLine(d) == rows; }, "the first line in view: rows")) << FirstLine(d);
     DWORD from = 0;
     SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), 0);
     EXPECT_EQ(SendMessage(edit, EM_LINEFROMCHAR, from, 0), rows);
@@ -324,7 +323,7 @@ TEST(ScreenText, MultiLineEditScrollsByKeysAndByItsBar) {
     SendMessage(edit, EM_SCROLLCARET, 0, 0);
     EXPECT_EQ(FirstLine(d), 1);
     ASSERT_TRUE(operate::Select(d, kTabs, u"ｲﾒｰｼﾞｬ"));
-    ASSERT_TRUE(Until([&] { return Info(d, kTabs).state == u"selected: ｲﾒｰｼﾞｬ"; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Info(d, kTabs).state == u"selected: ｲﾒｰｼﾞｬ"; }, "the last tab is chosen"));
     KeepScreen(operate::CaptureScreen(), "scrolled_notes.png");
   });
 }
@@ -338,10 +337,10 @@ TEST(ScreenText, ListBoxShowsItsBarAndReachesRowsBelow) {
     EXPECT_EQ(shown.items.front(), u"項目 1");
     EXPECT_EQ(shown.item_rects.size(), shown.items.size());
     EXPECT_TRUE(operate::Select(d, kList, u"項目 27"));
-    EXPECT_TRUE(Until([&] { return Info(d, kList).state == u"selected: 項目 27"; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return Info(d, kList).state == u"selected: 項目 27"; }, "row 27 is chosen"));
     EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
     EXPECT_TRUE(operate::Select(d, kList, u"項目 2"));
-    EXPECT_TRUE(Until([&] { return Info(d, kList).state == u"selected: 項目 2"; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return Info(d, kList).state == u"selected: 項目 2"; }, "row 2 is chosen"));
     auto none = operate::Select(d, kList, u"項目 31");
     EXPECT_FALSE(none);
     EXPECT_NE(none.error.find("shows no"), std::string::npos) << none.error;
@@ -356,18 +355,22 @@ TEST(ScreenText, TenTabsAreReachedOneByOneThroughTheRowsArrows) {
     EXPECT_TRUE(IsRectEmpty(&tabs.item_rects[9])) << "the last tab is out of view at first";
     // The arrows move the row, not the choice.
     ASSERT_TRUE(operate::Click(d, u"108:right"));
-    EXPECT_TRUE(Until([&] { return IsRectEmpty(&Info(d, kTabs).item_rects[0]); }));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return IsRectEmpty(&Info(d, kTabs).item_rects[0]); }, "the first tab left the view"));
     EXPECT_EQ(Info(d, kTabs).state, u"selected: 一般");
     ASSERT_TRUE(operate::Click(d, u"108:left"));
-    EXPECT_TRUE(Until([&] { return !IsRectEmpty(&Info(d, kTabs).item_rects[0]); }));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return !IsRectEmpty(&Info(d, kTabs).item_rects[0]); }, "the first tab is back in view"));
     // Every tab in turn, there and back.
     std::vector<std::u16string> order = TabTitles();
     for (int pass = 0; pass < 2; ++pass) {
       for (const auto& title : order) {
         ASSERT_TRUE(operate::Select(d, kTabs, title)) << pass;
-        EXPECT_TRUE(Until([&] { return Info(d, kTabs).state == u"selected: " + title; })) << pass;
+        EXPECT_TRUE(test::WaitUntil([&] { return Info(d, kTabs).state == u"selected: " + title; }, "the tab is chosen"))
+            << pass;
         auto now = Info(d, kTabs);
-        std::size_t k = static_cast<std::size_t>(std::find(now.items.begin(), now.items.end(), title) - now.items.begin());
+        std::size_t k =
+            static_cast<std::size_t>(std::find(now.items.begin(), now.items.end(), title) - now.items.begin());
         EXPECT_FALSE(IsRectEmpty(&now.item_rects[k])) << "the chosen tab is in view";
       }
       std::reverse(order.begin(), order.end());
