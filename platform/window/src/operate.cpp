@@ -296,26 +296,22 @@ Result TapItem(HWND window, int control_id, std::u16string_view item, bool* abse
       return {};
     }
     if (lists_all) {
-      direction = k < first_shown ? -1 : 1;
-    } else {
-      if (direction == 0) direction = 1;
-      if (c->items == last_seen) {  // the arrow moved nothing: the end of the list
-        if (direction < 0) {
-          *absent = true;
-          return {};
-        }
-        direction = -1;
-      }
-      last_seen = c->items;
+      Result r = Click(window, prefix + (k < first_shown ? u":left" : u":right"));
+      if (!r) return r;
+      continue;
     }
-    const char16_t* arrow = lists_all ? (direction < 0 ? u":left" : u":right") : (direction < 0 ? u":up" : u":down");
-    Result r = Click(window, prefix + arrow);
-    if (!r) {
-      if (!lists_all && direction > 0) {  // no bar: the list shows all it has
+    // A list pages down to its end, then up to its start; a page that shows
+    // the same rows, or a bar without that page area, is the end that way.
+    if (direction == 0) direction = 1;
+    bool moved = c->items != last_seen;
+    last_seen = c->items;
+    if (!moved || !Click(window, prefix + (direction > 0 ? u":page-down" : u":page-up"))) {
+      if (direction < 0) {
         *absent = true;
         return {};
       }
-      return r;
+      direction = -1;
+      last_seen.clear();
     }
   }
   return {false, "the item did not come into view"};

@@ -22,6 +22,7 @@
 #include "ce/operate.h"
 #include "ce/testing/wait_until.h"
 #include "ce/window.h"
+#include "operator_dialog.h"
 
 namespace {
 
@@ -45,9 +46,18 @@ const std::vector<std::u16string>& TabTitles() {
   return titles;
 }
 
+constexpr int kBoldLabel = kFirstLabel + 1;
+HFONT g_bold = nullptr;
+
 INT_PTR ScreenProc(HWND h, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
+      // A label in bold, made from the system font as a settings page makes it.
+      LOGFONT lf;
+      GetObject(GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
+      lf.lfWeight = FW_BOLD;
+      g_bold = CreateFontIndirect(&lf);
+      SendDlgItemMessage(h, kBoldLabel, WM_SETFONT, reinterpret_cast<WPARAM>(g_bold), 1);
       for (const auto& t : TabTitles()) {
         TCITEM item{TCIF_TEXT, 0, 0, t.c_str(), 0, -1, 0};
         SendDlgItemMessage(h, kTabs, TCM_INSERTITEM, 99, reinterpret_cast<LPARAM>(&item));
@@ -58,6 +68,10 @@ INT_PTR ScreenProc(HWND h, UINT msg, WPARAM wp, LPARAM) {
         SendDlgItemMessage(h, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
       }
       return 1;
+    }
+    case WM_DESTROY:
+      DeleteObject(g_bold);
+      return 0;
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) EndDialog(h, LOWORD(wp));
       return 1;
@@ -83,22 +97,10 @@ const DialogTemplate& ScreenDialog() {
 }
 
 void WithScreen(const std::function<void(HWND)>& script) {
-  std::thread op([&] {
-    HWND d = operate::WaitForWindow(u"Dialog", u"画面", 10000);
-    if (!d) return;
-    script(d);
-    PostMessage(d, WM_COMMAND, IDOK, 0);
-  });
-  DialogBoxIndirectParam(nullptr, ScreenDialog(), nullptr, ScreenProc, 0);
-  op.join();
+  test::RunDialogWithOperator(u"画面", ScreenDialog(), ScreenProc, script);
 }
 
-operate::ControlInfo Info(HWND d, int id) {
-  auto w = operate::DescribeWindow(d);
-  for (auto& c : w->controls)
-    if (c.id == id) return c;
-  return {};
-}
+operate::ControlInfo Info(HWND d, int id) { return test::ControlOf(d, id); }
 
 void PressKey(BYTE vk) {
   keybd_event(vk, 0, 0, 0);
@@ -127,14 +129,18 @@ std::vector<bool> Ink(const operate::Image& img, const RECT& r, std::uint32_t pa
 TEST(ScreenText, EveryJapaneseCharacterDrawsItsOwnGlyphAsWideAsItIsMeasured) {
   EXPECT_EQ(operate::ScreenTextNote(), "") << "the screen draws from a font file";
   WithScreen([](HWND d) {
-    // What the labels measure, in the font they are drawn in.
-    HDC dc = GetDC(GetDlgItem(d, kFirstLabel));
-    TEXTMETRIC tm;
-    ASSERT_TRUE(GetTextMetrics(dc, &tm));
-    EXPECT_EQ(tm.tmHeight, 12) << "the system font is 12 pixels high, as its dialog units assume";
+    // What the labels measure, each in the font it is drawn in (a context
+    // on a control starts with the control's font).
     std::vector<std::vector<int>> offsets;  // each label's pen positions
     std::vector<SIZE> extents;
-    for (const auto& label : Labels()) {
+    for (std::size_t l = 0; l < Labels().size(); ++l) {
+      const std::u16string& label = Labels()[l];
+      HWND control = GetDlgItem(d, static_cast<int>(kFirstLabel + l));
+      HDC dc = GetDC(control);
+      TEXTMETRIC tm;
+      ASSERT_TRUE(GetTextMetrics(dc, &tm));
+      EXPECT_EQ(tm.tmHeight, 12) << "the system font is 12 pixels high, as its dialog units assume";
+      EXPECT_EQ(tm.tmWeight, kFirstLabel + static_cast<int>(l) == kBoldLabel ? FW_BOLD : FW_NORMAL);
       std::vector<int> at{0};
       for (std::size_t i = 1; i <= label.size(); ++i) {
         SIZE s;
@@ -143,8 +149,8 @@ TEST(ScreenText, EveryJapaneseCharacterDrawsItsOwnGlyphAsWideAsItIsMeasured) {
       }
       offsets.push_back(at);
       extents.push_back(SIZE{at.back(), tm.tmHeight});
+      ReleaseDC(control, dc);
     }
-    ReleaseDC(GetDlgItem(d, kFirstLabel), dc);
     ASSERT_TRUE(test::WaitUntil([&] { return Info(d, kNotes).visible; }, "the dialog is shown"));
     operate::Image screen = operate::CaptureScreen();
     std::uint32_t paper = 0;
@@ -153,7 +159,7 @@ TEST(ScreenText, EveryJapaneseCharacterDrawsItsOwnGlyphAsWideAsItIsMeasured) {
       paper = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
     }
 
-    std::map<char16_t, std::vector<bool>> glyphs;
+    std::map<std::pair<char16_t, bool>, std::vector<bool>> glyphs;  // by character and boldness
     for (std::size_t l = 0; l < Labels().size(); ++l) {
       const std::u16string& label = Labels()[l];
       RECT place = Info(d, static_cast<int>(kFirstLabel + l)).rect;
@@ -182,7 +188,8 @@ TEST(ScreenText, EveryJapaneseCharacterDrawsItsOwnGlyphAsWideAsItIsMeasured) {
         bool any = std::find(ink.begin(), ink.end(), true) != ink.end();
         if (label[i] == u' ') continue;
         EXPECT_TRUE(any) << "character " << i << " of label " << l << " left no ink";
-        auto [it, fresh] = glyphs.emplace(label[i], ink);
+        bool bold = kFirstLabel + static_cast<int>(l) == kBoldLabel;
+        auto [it, fresh] = glyphs.emplace(std::make_pair(label[i], bold), ink);
         if (!fresh) {
           EXPECT_EQ(it->second, ink) << "the same character draws the same glyph";
         }
