@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "ce/message.h"
@@ -88,19 +87,8 @@ class HotwatcherTest : public ::testing::Test {
     const ToolResult r = Termsim({"ioctl", dir_, "QMS1:", "QMS_CODE_SET_INPUT_CHANGE_BUTTONS", Word(mode)});
     ASSERT_EQ(r.status, 0) << r;
   }
-  // Hotwatcher's windows, as another program finds them.
-  std::vector<ce::HWND> Windows() const {
-    std::vector<ce::HWND> found;
-    ce::EnumWindows(
-        [](ce::HWND w, ce::LPARAM param) -> ce::BOOL {
-          char16_t name[64] = {};
-          if (ce::GetClassName(w, name, 64) > 0 && std::u16string_view(name) == kKeyModeWindowClass)
-            reinterpret_cast<std::vector<ce::HWND>*>(param)->push_back(w);
-          return 1;
-        },
-        reinterpret_cast<ce::LPARAM>(&found));
-    return found;
-  }
+  // Hotwatcher's window, as another program finds it.
+  static ce::HWND Window() { return ce::FindWindow(kKeyModeWindowClass, u""); }
 
   ce::test::TempTerminal term_;
   std::string dir_ = term_.Root().string();
@@ -150,13 +138,13 @@ TEST_F(HotwatcherTest, AModeOutsideZeroToEightPostedByAnyProgramIsIgnored) {
   ASSERT_TRUE(TrayShows("135"));
   PressModeKey(3);
   ASSERT_TRUE(TrayShows("133"));
-  const auto windows = Windows();
-  ASSERT_EQ(windows.size(), 1u);
+  const ce::HWND window = Window();
+  ASSERT_NE(window, nullptr);
   for (ce::WPARAM mode : {ce::WPARAM{9}, ce::WPARAM{0x464}, ce::WPARAM{0xFFFFFFFF}, ~ce::WPARAM{0}}) {
-    EXPECT_TRUE(ce::PostMessage(windows[0], WM_KEYMODE_NOTIFY, mode, 0)) << mode;
+    EXPECT_TRUE(ce::PostMessage(window, WM_KEYMODE_NOTIFY, mode, 0)) << mode;
   }
   // Taken in order: once mode 6 shows, the ones before it were passed over.
-  ASSERT_TRUE(ce::PostMessage(windows[0], WM_KEYMODE_NOTIFY, 6, 0));
+  ASSERT_TRUE(ce::PostMessage(window, WM_KEYMODE_NOTIFY, 6, 0));
   EXPECT_TRUE(TrayShows("132"));
   EXPECT_TRUE(watchers_.back()->Running());
 }
@@ -165,9 +153,9 @@ TEST_F(HotwatcherTest, ClosingTheProgramRemovesItsIcon) {
   Start();
   RunningTool& watcher = StartWatcher();
   ASSERT_TRUE(TrayShows("135"));
-  const auto windows = Windows();
-  ASSERT_EQ(windows.size(), 1u);
-  ASSERT_TRUE(ce::PostMessage(windows[0], ce::WM_CLOSE, 0, 0));
+  const ce::HWND window = Window();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(ce::PostMessage(window, ce::WM_CLOSE, 0, 0));
   const ToolResult end = watcher.Wait();
   EXPECT_EQ(end.status, 0) << end;
   EXPECT_EQ(TrayIcons(), "");
