@@ -25,4 +25,5 @@ int RunTray(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TERMSIM_COMMAND("tray", "DIR [TIP]", "lists the notification icons and which icon each shows, or taps the one with that tip", RunTray);
+TERMSIM_COMMAND("tray", "DIR [TIP]",
+                "lists the notification icons and which icon each shows, or taps the one with that tip", RunTray);

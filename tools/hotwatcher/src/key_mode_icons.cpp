@@ -14,6 +14,8 @@ IconResource Glyph(std::vector<std::string> rows) {
   return IconResource{.art = PixelArt{.rows = std::move(rows), .palette = {{'o', ink}, {'#', ink}, {'.', paper}}}};
 }
 
+// The pictures keep one row of pixels a line.
+// clang-format off
 // KeyMode 4: small a.
 IconResource SmallA() {
   return Glyph({"oooooooooooooooo",
@@ -193,6 +195,7 @@ IconResource LetterN() {
                 "o..............o",
                 "oooooooooooooooo"});
 }
+// clang-format on
 
 const Resources kResources{
     .strings = {{kTitleString, u"Hotwatcher"}},

@@ -77,9 +77,7 @@ LRESULT WatcherWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       AddTrayIcon(hwnd, *reinterpret_cast<const CREATESTRUCT*>(lp));
       PostMessage(hwnd, WM_KEYMODE_NOTIFY, static_cast<WPARAM>(GetKeyMode()), 0);
       return 0;
-    case WM_KEYMODE_NOTIFY:
-      ShowKeyMode(wp);
-      return 0;
+    case WM_KEYMODE_NOTIFY: ShowKeyMode(wp); return 0;
     case WM_DESTROY:
       RemoveTrayIcon();
       PostQuitMessage(0);

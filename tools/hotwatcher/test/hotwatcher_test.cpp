@@ -75,7 +75,8 @@ class HotwatcherTest : public ::testing::Test {
     return icons;
   }
   ::testing::AssertionResult TrayShows(const std::string& icons) const {
-    if (WaitUntil([&] { return TrayIcons() == icons; }, "the tray shows " + icons)) return ::testing::AssertionSuccess();
+    if (WaitUntil([&] { return TrayIcons() == icons; }, "the tray shows " + icons))
+      return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the tray shows \"" << TrayIcons() << "\", not \"" << icons << "\"";
   }
   void PressModeKey(unsigned mode) const {

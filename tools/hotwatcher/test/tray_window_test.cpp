@@ -47,8 +47,8 @@ class TrayWindowTest : public ::testing::Test {
     wc.hInstance = ProgramInstance();
     wc.lpszClassName = kKeyModeWindowClass;
     RegisterClass(&wc);
-    window_ = CreateWindow(kKeyModeWindowClass, u"Hotwatcher", WS_CAPTION, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                           nullptr, nullptr, ProgramInstance(), nullptr);
+    window_ = CreateWindow(kKeyModeWindowClass, u"Hotwatcher", WS_CAPTION, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                           nullptr, ProgramInstance(), nullptr);
     ASSERT_NE(window_, nullptr);
     // The start's notice: mode 5, whose icon does not load.
     MSG msg{};

@@ -141,9 +141,7 @@ void Apply(HWND dialog) {
 
 INT_PTR PowerDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
-    case WM_INITDIALOG:
-      Start(dialog);
-      return 1;
+    case WM_INITDIALOG: Start(dialog); return 1;
     case WM_COMMAND:
       switch (LOWORD(wp)) {
         case IDOK:
@@ -154,12 +152,10 @@ INT_PTR PowerDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
           CloseNetwlanParms();
           EndDialog(dialog, IDCANCEL);
           return 1;
-        default:
-          break;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -54,8 +54,8 @@ DWORD WinMain(HINSTANCE instance) {
   wc.lpszClassName = class_name.c_str();
   RegisterClass(&wc);
   // Topmost, disabled and never shown: the owner of the dialog.
-  HWND main = CreateWindowEx(WS_EX_TOPMOST, class_name, title, WS_DISABLED, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+  HWND main = CreateWindowEx(WS_EX_TOPMOST, class_name, title, WS_DISABLED, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
   if (main) {
     DialogBox(instance, kPowerDialog, main, PowerDlgProc);
     if (g_command_bar) CommandBar_Destroy(g_command_bar);

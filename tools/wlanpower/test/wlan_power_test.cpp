@@ -120,11 +120,11 @@ TEST_F(WlanPowerTest, ANewTerminalShowsLevelOneAndTheCardInUse) {
 
   auto tool = Open();
   const std::string screen = Screen();
-  for (const char* line : {"id -1 STATIC \"無線LAN電源モード\"", "id 1003 BUTTON \"LEVEL 0 : 省電力無効\"",
-                           "id 1004 BUTTON \"LEVEL 1 : 省電力有効\" [checked", "id 1005 BUTTON \"LEVEL 2\"",
-                           "id 1006 BUTTON \"LEVEL 3\"", "id 1007 BUTTON \"LEVEL 4\"",
-                           "id 1008 BUTTON \"LEVEL 5 : 最省電力\"", "id 1010 BUTTON \"無線LANを使用する\" [checked",
-                           "id 1 BUTTON \"OK\"", "id 2 BUTTON \"Cancel\""}) {
+  for (const char* line :
+       {"id -1 STATIC \"無線LAN電源モード\"", "id 1003 BUTTON \"LEVEL 0 : 省電力無効\"",
+        "id 1004 BUTTON \"LEVEL 1 : 省電力有効\" [checked", "id 1005 BUTTON \"LEVEL 2\"", "id 1006 BUTTON \"LEVEL 3\"",
+        "id 1007 BUTTON \"LEVEL 4\"", "id 1008 BUTTON \"LEVEL 5 : 最省電力\"",
+        "id 1010 BUTTON \"無線LANを使用する\" [checked", "id 1 BUTTON \"OK\"", "id 2 BUTTON \"Cancel\""}) {
     EXPECT_TRUE(Contains(screen, line)) << line << "\n" << screen;
   }
   for (int id : {1003, 1005, 1006, 1007, 1008}) EXPECT_FALSE(Checked(screen, id)) << id;

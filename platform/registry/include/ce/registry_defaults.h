@@ -11,7 +11,7 @@ namespace ce {
 
 struct RegistryValueDefault {
   const char16_t* name;
-  DWORD type;          // REG_SZ or REG_DWORD
+  DWORD type;           // REG_SZ or REG_DWORD
   std::u16string text;  // REG_SZ
   DWORD number = 0;     // REG_DWORD
 };
