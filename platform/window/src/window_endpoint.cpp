@@ -113,6 +113,9 @@ void WriteWindowInfo(WireWriter& w, const operate::WindowInfo& info) {
     w.Text(c.state);
     w.U32(static_cast<std::uint32_t>(c.items.size()));
     for (const auto& item : c.items) w.Text(item);
+    w.U32(static_cast<std::uint32_t>(c.item_rects.size()));
+    for (const RECT& ir : c.item_rects)
+      for (LONG v : {ir.left, ir.top, ir.right, ir.bottom}) w.I64(v);
     for (LONG v : {c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}) w.I64(v);
     w.U32((c.visible ? 1u : 0u) | (c.enabled ? 2u : 0u) | (c.focused ? 4u : 0u));
   }
@@ -147,6 +150,16 @@ bool ReadWindowInfo(WireReader& r, operate::WindowInfo* info) {
     std::uint32_t items = r.U32();
     if (items > 100000) return false;
     for (std::uint32_t k = 0; k < items && r.Ok(); ++k) c.items.push_back(r.Text());
+    std::uint32_t places = r.U32();
+    if (places > 100000) return false;
+    for (std::uint32_t k = 0; k < places && r.Ok(); ++k) {
+      RECT ir;
+      ir.left = static_cast<LONG>(r.I64());
+      ir.top = static_cast<LONG>(r.I64());
+      ir.right = static_cast<LONG>(r.I64());
+      ir.bottom = static_cast<LONG>(r.I64());
+      c.item_rects.push_back(ir);
+    }
     c.rect.left = static_cast<LONG>(r.I64());
     c.rect.top = static_cast<LONG>(r.I64());
     c.rect.right = static_cast<LONG>(r.I64());

@@ -14,6 +14,7 @@
 #include "ce/operate.h"
 #include "ce/testing/wait_until.h"
 #include "ce/window.h"
+#include "operator_dialog.h"
 
 namespace {
 
@@ -101,22 +102,10 @@ const DialogTemplate& ControlsDialog() {
 }
 
 void WithDialog(const std::function<void(HWND)>& script) {
-  std::thread op([&] {
-    HWND d = operate::WaitForWindow(u"Dialog", u"Controls", 10000);
-    if (!d) return;
-    script(d);
-    PostMessage(d, WM_COMMAND, IDOK, 0);
-  });
-  DialogBoxIndirectParam(nullptr, ControlsDialog(), nullptr, ControlsProc, 0);
-  op.join();
+  test::RunDialogWithOperator(u"Controls", ControlsDialog(), ControlsProc, script);
 }
 
-operate::ControlInfo Info(HWND d, int id) {
-  auto w = operate::DescribeWindow(d);
-  for (auto& c : w->controls)
-    if (c.id == id) return c;
-  return {};
-}
+operate::ControlInfo Info(HWND d, int id) { return test::ControlOf(d, id); }
 
 // Waits for a control to read `state` (its owner takes taps in on its own time).
 ::testing::AssertionResult Reads(HWND d, int id, std::u16string_view state) {

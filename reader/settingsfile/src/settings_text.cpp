@@ -109,6 +109,7 @@ class SettingsParser {
     if (spec == nullptr) return true;
     ReadSection& section = out_.sections[static_cast<std::size_t>(current_->number)];
     section.present = true;
+    section.key_present[static_cast<std::size_t>(place)] = true;
     if (spec->kind == ValueKind::kText) {
       section.values.texts[static_cast<std::size_t>(place)] = std::string(LeadingCharacters(value, spec->max_chars));
     } else {
