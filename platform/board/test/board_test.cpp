@@ -13,6 +13,7 @@
 #include "ce/interrupts.h"
 #include "ce/kernel_io_control.h"
 #include "ce/register_access.h"
+#include "ce/registry.h"
 #include "ce/sync.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/testing/wait_until.h"
@@ -254,3 +255,62 @@ TEST_F(BoardTest, WakeSourcesFollowTheConfigWordAndOnlyWakeATerminalThatIsOff) {
 }
 
 }  // namespace
+
+// The line `termsim status` shows for slot 0.
+std::string Slot0Line(Board& board) {
+  for (const std::string& line : Describe(board))
+    if (line.rfind("card slot 0: ", 0) == 0) return line.substr(13);
+  return "<none>";
+}
+
+void WriteCardKey(const std::u16string& key, const std::u16string& prefix, const std::u16string& miniport,
+                  const std::u16string& dll) {
+  ce::HKEY k = nullptr;
+  ASSERT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Drivers\\PCMCIA\\" + key, ce::KEY_ALL_ACCESS, &k, nullptr), 0);
+  for (const auto& [name, text] : {std::pair{u"Prefix", prefix}, {u"Miniport", miniport}, {u"Dll", dll}})
+    ce::RegSetValueEx(k, name, ce::REG_SZ, text.c_str(), static_cast<ce::DWORD>((text.size() + 1) * 2));
+  ce::RegCloseKey(k);
+}
+
+TEST_F(BoardTest, TheCardInSlotZeroIsDetectedWithTheDriverItsKeyNames) {
+  Board& board = TheBoard();
+  // A terminal whose conf names no card holds the default one.
+  EXPECT_EQ(Slot0Card(board), kDefaultSlot0Card);
+  term_.SetConf(kSlot0CardConfKey, "Intel-PRO/Wireless_LAN_PC_Card-82da");
+  struct Case {
+    const char* what;
+    std::u16string prefix, miniport, dll;
+    bool key;
+    const char* shown;
+  };
+  int detections = 0;
+  for (const Case& c : {Case{"no key", u"", u"", u"", false, "no driver loaded"},
+                        Case{"enabled", u"NDS", u"NETWLAN", u"NDIS.DLL", true, "driver NETWLAN loaded"},
+                        Case{"blank", u"", u"", u"", true, "no driver loaded"},
+                        Case{"no Dll", u"NDS", u"NETWLAN", u"", true, "no driver loaded"}}) {
+    SCOPED_TRACE(c.what);
+    if (c.key) WriteCardKey(u"Intel-PRO/Wireless_LAN_PC_Card-82da", c.prefix, c.miniport, c.dll);
+    SetCardOutOfService(board, 0, true);
+    EXPECT_TRUE(CardOutOfService(board, 0));
+    EXPECT_EQ(Slot0Line(board), "Intel-PRO/Wireless_LAN_PC_Card-82da, out of service");
+    SetCardOutOfService(board, 0, false);
+    ++detections;
+    EXPECT_FALSE(CardOutOfService(board, 0));
+    EXPECT_EQ(Slot0Line(board), std::string("Intel-PRO/Wireless_LAN_PC_Card-82da, in service, ") + c.shown +
+                                    " (detected " + std::to_string(detections) +
+                                    (detections == 1 ? " time)" : " times)"));
+  }
+  // Put back while in service: not detected again.
+  SetCardOutOfService(board, 0, false);
+  EXPECT_NE(Slot0Line(board).find("(detected 4 times)"), std::string::npos) << Slot0Line(board);
+  // A start detects it.
+  StartBoard(board, false);
+  EXPECT_NE(Slot0Line(board).find("(detected 5 times)"), std::string::npos) << Slot0Line(board);
+
+  // An empty slot holds no card in service, whatever the library is told.
+  term_.SetConf(kSlot0CardConfKey, "none");
+  SetCardOutOfService(board, 0, false);
+  EXPECT_TRUE(CardOutOfService(board, 0));
+  EXPECT_FALSE(CardOutOfService(board, 1));
+  EXPECT_EQ(Slot0Line(board), "empty");
+}

@@ -145,7 +145,7 @@ std::vector<TrayIconInfo> DescribeTray() {
   WithSharedTable([&](SharedTable& t) {
     for (auto& i : t.tray)
       if (i.hwnd && (i.pid == CurrentProcessId() || !ProcessGone(i.pid)))
-        out.push_back(TrayIconInfo{HandleFromValue(i.hwnd), i.id, i.pid, i.tip});
+        out.push_back(TrayIconInfo{HandleFromValue(i.hwnd), i.id, i.pid, i.tip, i.has_icon ? i.icon : u""});
   });
   return out;
 }
@@ -153,7 +153,8 @@ std::vector<TrayIconInfo> DescribeTray() {
 std::string FormatTray(const std::vector<TrayIconInfo>& icons) {
   std::string out;
   for (const auto& i : icons)
-    out += "tray " + Quoted(i.tip) + " id " + std::to_string(i.id) + " window " + Hex(i.hwnd) + " process " +
+    out += "tray " + Quoted(i.tip) + " id " + std::to_string(i.id) +
+           (i.icon.empty() ? " no icon" : " icon " + Utf8(i.icon)) + " window " + Hex(i.hwnd) + " process " +
            std::to_string(i.process_id) + "\n";
   return out;
 }

@@ -61,6 +61,7 @@ struct TrayIconInfo {
   UINT id = 0;
   DWORD process_id = 0;
   std::u16string tip;
+  std::u16string icon;  // the icon resource it shows ("131" or a name); empty for none
 };
 std::vector<TrayIconInfo> DescribeTray();
 std::string FormatTray(const std::vector<TrayIconInfo>& icons);
