@@ -153,6 +153,13 @@ operate::Result Tap(HWND control, bool wait, const POINT* point) {
 
 }  // namespace
 
+HWND FindControlLocal(HWND window, int id) {
+  auto w = Find(window);
+  if (!w) return nullptr;
+  Guard g(Lock());
+  return FindControl(*w, id);
+}
+
 bool DescribeLocal(HWND window, operate::WindowInfo* info) {
   auto w = Find(window);
   if (!w) return false;
