@@ -37,13 +37,7 @@ void SetDefaults(BoardState& s) {
   s.display_contrast = 4;
   s.backlight_on_battery = 6;
   s.backlight_on_external = 8;
-  const BacklightSettings dimming;
-  s.dim_level = dimming.dim_level;
-  s.dim_enabled = dimming.dim_enabled;
-  s.dim_timeout = dimming.dim_timeout;
-  s.off_time = dimming.off_time;
-  s.off_on_battery = dimming.off_on_battery;
-  s.off_on_external = dimming.off_on_external;
+  PutBacklightSettings(s, BacklightSettings{});
 }
 
 void PutWord(BYTE* ram, DWORD offset, DWORD value) {

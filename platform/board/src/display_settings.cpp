@@ -62,16 +62,20 @@ bool AddDisplayDriverKey() {
   return ok;
 }
 
+void PutBacklightSettings(board::BoardState& state, const BacklightSettings& s) {
+  state.dim_level = s.dim_level;
+  state.dim_enabled = s.dim_enabled;
+  state.dim_timeout = s.dim_timeout;
+  state.off_time = s.off_time;
+  state.off_on_battery = s.off_on_battery;
+  state.off_on_external = s.off_on_external;
+}
+
 void TakeBacklightSettings(board::Board& board, bool announced) {
   const BacklightSettings s = ReadBacklightSettings();
   board.Change([&](board::BoardState& st) {
     if (announced) ++st.backlight_changes;
-    st.dim_level = s.dim_level;
-    st.dim_enabled = s.dim_enabled;
-    st.dim_timeout = s.dim_timeout;
-    st.off_time = s.off_time;
-    st.off_on_battery = s.off_on_battery;
-    st.off_on_external = s.off_on_external;
+    PutBacklightSettings(st, s);
   });
 }
 

@@ -256,12 +256,8 @@ LRESULT GaugeProc(int k, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-template <int K>
-LRESULT MemberProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  return GaugeProc(K, h, msg, wp, lp);
-}
-
-constexpr WNDPROC kProcs[4] = {MemberProc<0>, MemberProc<1>, MemberProc<2>, MemberProc<3>};
+constexpr WNDPROC kProcs[4] = {MemberProcedure<GaugeProc, 0>, MemberProcedure<GaugeProc, 1>,
+                               MemberProcedure<GaugeProc, 2>, MemberProcedure<GaugeProc, 3>};
 
 }  // namespace
 

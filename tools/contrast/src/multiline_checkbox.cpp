@@ -151,16 +151,11 @@ LRESULT CheckboxProc(int k, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-template <int K>
-LRESULT MemberProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  return CheckboxProc(K, h, msg, wp, lp);
-}
-
 }  // namespace
 
 void RegisterCheckboxClasses(HINSTANCE instance) {
-  RegisterProgramClass(instance, kDimCheckboxClass, MemberProc<0>, 0);
-  RegisterProgramClass(instance, kOffCheckboxClass, MemberProc<1>, 0);
+  RegisterProgramClass(instance, kDimCheckboxClass, MemberProcedure<CheckboxProc, 0>, 0);
+  RegisterProgramClass(instance, kOffCheckboxClass, MemberProcedure<CheckboxProc, 1>, 0);
 }
 
 }  // namespace contrast

@@ -50,6 +50,13 @@ inline constexpr int kTabStop = 0;
 void PageKey(ce::HWND page, ce::WPARAM key, std::initializer_list<FocusMove> forward,
              std::initializer_list<FocusMove> backward);
 
+// The window procedure of member K of a family of classes that share one
+// procedure taking the member's number (one instance per class).
+template <ce::LRESULT (*Proc)(int, ce::HWND, ce::UINT, ce::WPARAM, ce::LPARAM), int K>
+ce::LRESULT MemberProcedure(ce::HWND h, ce::UINT msg, ce::WPARAM wp, ce::LPARAM lp) {
+  return Proc(K, h, msg, wp, lp);
+}
+
 // The gauge's step (its get message).
 int GaugeStep(ce::HWND page, int id, int member);
 void SetGaugeStep(ce::HWND page, int id, int member, int step);

@@ -20,6 +20,7 @@ namespace ce {
 
 namespace board {
 class Board;
+struct BoardState;
 }
 
 // Turns the picture: input two DWORDs, operation (1 set, 0 query) and angle
@@ -71,6 +72,8 @@ struct BacklightSettings {
   DWORD off_on_external = 0;  // ... on external power
 };
 BacklightSettings ReadBacklightSettings();
+// Puts the settings into the driver's part of the board's state.
+void PutBacklightSettings(board::BoardState& state, const BacklightSettings& settings);
 
 // Writes whatever of the driver's key (the settings above, BatteryOffTime
 // beside ACOffTime, and DispSensorLevel 0) the current terminal's registry
