@@ -83,7 +83,7 @@ bool RegisterMainClass(HINSTANCE instance) {
   return RegisterProgramClass(instance, kMainClass, MainProc, CS_HREDRAW | CS_VREDRAW) != 0;
 }
 
-HWND CurrentPage() { return g_page; }
+HWND CurrentPage() { return g_page && IsWindow(g_page) ? g_page : nullptr; }
 
 void ClearOk() { g_ok = false; }
 
