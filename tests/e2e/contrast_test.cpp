@@ -7,6 +7,7 @@
 // gauges show is looked at on the screen.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -113,6 +114,14 @@ class ContrastTest : public ::testing::Test {
       for (int y = r->top; y < r->bottom && y < screen.height; ++y)
         if (screen.At(x, y) == colour) return x - r->left;
     return -1;
+  }
+  // The screen's colour at (x, y) of a control, or -1.
+  std::int64_t ColourIn(int id, int x, int y) {
+    const auto r = Place(id);
+    if (!r) return -1;
+    const auto screen = ce::operate::CaptureScreen();
+    if (r->left + x >= screen.width || r->top + y >= screen.height) return -1;
+    return screen.At(r->left + x, r->top + y);
   }
   // The step a gauge shows (by where its pointer is), or -1.
   int Shown(int gauge_id) {
@@ -300,6 +309,9 @@ TEST_F(ContrastTest, TheDimmingPageWritesEachChangeAndCloseWithoutOkPutsEveryVal
   const int announced = Announced();
   WAIT_FOR(Enabled(159), false);  // no switch-off is on
   ASSERT_TRUE(Enabled(158));
+  // The combo lies inside box 121, which is made after it and so lies below
+  // it: the combo's white face shows.
+  WAIT_FOR(ColourIn(158, 2, 2), 0xFFFFFF);
   Do("click", {"121"});
   WAIT_FOR(Reg("BatteryEnableDim"), std::string("0"));
   WAIT_FOR(Enabled(158), false);
