@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ce/board.h"
+#include "ce/display_driver.h"
 #include "ce/kernel_io_control.h"
 
 namespace ce::board {
@@ -66,7 +67,7 @@ std::vector<std::string> Describe(Board& board) {
                   "; controller events pending " + Hex(s.pmc_pending) + ", enabled " + Hex(s.pmc[kPmcEnable / 4]) +
                   "; last power-off cause " + std::to_string((config >> 16) & 0xFF));
   lines.push_back(std::string("processor speed: ") + (s.cpu_speed == HAL_CPU_SPEED_HIGH ? "high" : "normal"));
-  lines.push_back(std::string("display: ") + (s.display_turned ? "turned by 180 degrees" : "upright"));
+  for (std::string& line : DescribeDisplay(board)) lines.push_back(std::move(line));
   lines.push_back("battery: " + std::to_string(s.battery_mv) + " mV, " + std::to_string(s.battery_temperature) +
                   " degrees; charger: " + ((s.board_input & kChargerBit) ? "connected" : "not connected"));
   lines.push_back("card slot 0: " + DescribeSlot0(board, s));

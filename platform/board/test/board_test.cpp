@@ -238,6 +238,52 @@ TEST_F(BoardTest, EepromBatteryDisplayAndProcessorSpeed) {
   EXPECT_EQ(TheBoard().Read([](BoardState& s) { return s.cpu_speed; }), ce::HAL_CPU_SPEED_HIGH);
 }
 
+TEST_F(BoardTest, TheDisplayDriversContrastAndBacklightEscapes) {
+  struct Case {
+    ce::DWORD escape, sub_code, value;
+    int result;
+    ce::DWORD answer;  // what a get gives (or the output left as it was)
+  };
+  constexpr ce::DWORD kLeft = 99;
+  const Case cases[] = {
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_GET, 0, 1, 4},   // the driver's start value
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_SET, 7, 1, kLeft},
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_GET, 0, 1, 7},
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_SET, 9, -1, kLeft},  // outside 0..8: refused
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_GET, 0, 1, 7},
+      {ce::DISPLAY_ESCAPE_CONTRAST, 2, 0, -1, kLeft},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_GET_BATTERY, 0, 1, 6},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_GET_EXTERNAL, 0, 1, 8},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_SET_BATTERY, 0, 1, kLeft},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_SET_EXTERNAL, 3, 1, kLeft},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_GET_BATTERY, 0, 1, 0},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_GET_EXTERNAL, 0, 1, 3},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_SET_EXTERNAL, 0xFFFFFFFF, -1, kLeft},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, 59, 0, -1, kLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.escape << "/" << c.sub_code << " " << c.value);
+    const ce::DWORD request[2] = {c.sub_code, c.value};
+    ce::DWORD answer = kLeft;
+    EXPECT_EQ(ce::DisplayDriverEscape(c.escape, 8, request, 4, &answer), c.result);
+    EXPECT_EQ(answer, c.answer);
+  }
+  const ce::DWORD get[2] = {ce::CONTRAST_GET, 0};
+  ce::DWORD answer = kLeft;
+  EXPECT_EQ(ce::DisplayDriverEscape(ce::DISPLAY_ESCAPE_CONTRAST, 4, get, 4, &answer), -1) << "a short request";
+  EXPECT_EQ(ce::DisplayDriverEscape(ce::DISPLAY_ESCAPE_CONTRAST, 8, get, 2, &answer), -1) << "no room for the answer";
+  FailDisplayEscapes(true);
+  EXPECT_EQ(ce::DisplayDriverEscape(ce::DISPLAY_ESCAPE_CONTRAST, 8, get, 4, &answer), -1);
+  EXPECT_EQ(answer, kLeft);
+
+  // The levels outlive a restart of the terminal; the rotation does not.
+  TheBoard().Change([](BoardState& s) { s.display_turned = 1; });
+  StartBoard(TheBoard(), true);
+  EXPECT_EQ(TheBoard().Read([](BoardState& s) { return s.display_contrast; }), 7u);
+  EXPECT_EQ(TheBoard().Read([](BoardState& s) { return s.backlight_on_external; }), 3u);
+  EXPECT_EQ(TheBoard().Read([](BoardState& s) { return s.display_turned; }), 0u);
+}
+
 TEST_F(BoardTest, WakeSourcesFollowTheConfigWordAndOnlyWakeATerminalThatIsOff) {
   Controller pmc;
   EXPECT_EQ(RequestWake(TheBoard(), WakeSource::kPowerKey), WakeResult::kNotOff);

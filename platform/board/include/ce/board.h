@@ -117,8 +117,21 @@ struct BoardState {
   // battery
   std::int32_t battery_mv;
   std::int32_t battery_temperature;
-  // display driver
+  // display driver: the turned picture (lost at a restart), the contrast and
+  // the two backlight levels (kept, as the driver keeps them in its own
+  // store), the times it found BackLightChangeEvent set, and the dimming
+  // settings it took from its registry key then (ce/display_driver.h)
   std::uint32_t display_turned;
+  std::uint32_t display_contrast;
+  std::uint32_t backlight_on_battery;
+  std::uint32_t backlight_on_external;
+  std::uint32_t backlight_changes;
+  std::uint32_t dim_level;
+  std::uint32_t dim_enabled;
+  std::uint32_t dim_timeout;
+  std::uint32_t off_time;
+  std::uint32_t off_on_battery;
+  std::uint32_t off_on_external;
   // card-slot library: bit n set while the card in slot n is out of service
   std::uint32_t cards_out_of_service;
   // the platform's PC-card manager: the miniport it loaded when it last
@@ -246,8 +259,8 @@ WakeResult RequestWake(Board& board, WakeSource source);
 // and the flash keep stays.
 void StartBoard(Board& board, bool soft);
 
-// Lines telling what the board shows: power, processor speed, display,
-// charger and battery, card slots (for `termsim status`).
+// Lines telling what the board shows: power, processor speed, display and
+// backlight, charger and battery, card slots (for `termsim status`).
 std::vector<std::string> Describe(Board& board);
 
 // ---- test hooks (this process only) ----
@@ -264,6 +277,9 @@ void MakeCounterUnstable(bool unstable);
 void MakeFlashHang(bool hang);
 // Processor speed changes fail while set.
 void FailSpeedChanges(bool fail);
+// The display driver's contrast and backlight escapes fail (answer -1 and
+// leave the output alone) while set.
+void FailDisplayEscapes(bool fail);
 // Called when the controller is told to reset the terminal (the device host
 // restarts the terminal; a test may throw to leave the resetting thread).
 void SetResetHandler(std::function<void()> handler);
