@@ -48,23 +48,15 @@ void Apply(HWND page) {
   w.centering_window.Right = UpDownPosition(page, kRightUpDown);
 }
 
+void OnCommand(HWND page, int id, UINT code) {
+  if (id == kCenteringBox && code == BN_CLICKED) EnableWindowControls(page, Checked(page, kCenteringBox) != 0);
+}
+
 }  // namespace
 
 INT_PTR DecodePageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      InitPage(page);
-      return 1;
-    case WM_COMMAND:
-      if (LOWORD(wp) == kCenteringBox && HIWORD(wp) == BN_CLICKED)
-        EnableWindowControls(page, Checked(page, kCenteringBox) != 0);
-      return 0;
-    case WM_NOTIFY:
-      if (NotifyCode(lp) == PSN_APPLY) Apply(page);
-      return 0;
-    default:
-      return 0;
-  }
+  static const OptionPage handlers{InitPage, Apply, OnCommand};
+  return RunOptionPage(handlers, page, msg, wp, lp);
 }
 
 }  // namespace kxset

@@ -45,7 +45,8 @@ void InitPage(HWND page) {
   ApplyScanModeRule(page, w.scan_mode);
 }
 
-void ScanModeChosen(HWND page) {
+void OnCommand(HWND page, int id, UINT code) {
+  if (id != kScanModeList || code != CBN_SELCHANGE) return;
   std::uint32_t& scan_mode = State().settings.scan_mode;
   TakeSelection(page, kScanModeList, &scan_mode);
   ApplyScanModeRule(page, scan_mode);
@@ -61,19 +62,8 @@ void Apply(HWND page) {
 }  // namespace
 
 INT_PTR ExposurePageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      InitPage(page);
-      return 1;
-    case WM_COMMAND:
-      if (LOWORD(wp) == kScanModeList && HIWORD(wp) == CBN_SELCHANGE) ScanModeChosen(page);
-      return 0;
-    case WM_NOTIFY:
-      if (NotifyCode(lp) == PSN_APPLY) Apply(page);
-      return 0;
-    default:
-      return 0;
-  }
+  static const OptionPage handlers{InitPage, Apply, OnCommand};
+  return RunOptionPage(handlers, page, msg, wp, lp);
 }
 
 }  // namespace kxset

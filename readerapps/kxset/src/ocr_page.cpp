@@ -126,7 +126,8 @@ void AskForIsbn(HWND page) {
 
 void TypeIntoEdit(HWND page, char16_t c) { SendDlgItemMessage(page, kTextEdit, WM_CHAR, c, 0); }
 
-void OnCommand(HWND page, int id) {
+void OnCommand(HWND page, int id, UINT code) {
+  if (code != BN_CLICKED) return;
   if (id >= kTemplateRadio && id <= kCheckSumRadio) {
     SelectOcrField(page, id);
   } else if (id >= kFirstLetterButton && id <= kLastLetterButton) {
@@ -161,19 +162,8 @@ void Apply(HWND page) {
 }  // namespace
 
 INT_PTR OcrPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      InitPage(page);
-      return 1;
-    case WM_COMMAND:
-      if (HIWORD(wp) == BN_CLICKED) OnCommand(page, LOWORD(wp));
-      return 0;
-    case WM_NOTIFY:
-      if (NotifyCode(lp) == PSN_APPLY) Apply(page);
-      return 0;
-    default:
-      return 0;
-  }
+  static const OptionPage handlers{InitPage, Apply, OnCommand};
+  return RunOptionPage(handlers, page, msg, wp, lp);
 }
 
 }  // namespace kxset

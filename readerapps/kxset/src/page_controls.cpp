@@ -3,6 +3,7 @@
 #include "ce/common_controls.h"
 #include "ce/controls.h"
 #include "ce/dialog.h"
+#include "ce/property_sheet.h"
 #include "ce/resource.h"
 #include "readerapps/control_char_names.h"
 
@@ -21,6 +22,22 @@ LRESULT ToControl(HWND page, int id, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
 }  // namespace
 
 UINT NotifyCode(LPARAM lp) { return reinterpret_cast<const NMHDR*>(lp)->code; }
+
+INT_PTR RunOptionPage(const OptionPage& handlers, HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      handlers.init(page);
+      return 1;
+    case WM_COMMAND:
+      if (handlers.command) handlers.command(page, LOWORD(wp), HIWORD(wp));
+      return 0;
+    case WM_NOTIFY:
+      if (NotifyCode(lp) == PSN_APPLY) handlers.apply(page);
+      return 0;
+    default:
+      return 0;
+  }
+}
 
 void SetUpDown(HWND page, int id, int lowest, int highest, int step, int position) {
   ToControl(page, id, UDM_SETRANGE32, static_cast<WPARAM>(lowest), highest);

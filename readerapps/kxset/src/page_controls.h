@@ -11,6 +11,17 @@ namespace kxset {
 // The notification code of a WM_NOTIFY (PSN_SETACTIVE, PSN_APPLY, ...).
 ce::UINT NotifyCode(ce::LPARAM lp);
 
+// An option page: its controls are filled once, when the page is made, and
+// read back into the working copy only when the sheet is applied; between
+// the two, its controls' notifications (a control's id and code) may change
+// what the page shows.
+struct OptionPage {
+  void (*init)(ce::HWND page);
+  void (*apply)(ce::HWND page);
+  void (*command)(ce::HWND page, int id, ce::UINT code) = nullptr;
+};
+ce::INT_PTR RunOptionPage(const OptionPage& handlers, ce::HWND page, ce::UINT msg, ce::WPARAM wp, ce::LPARAM lp);
+
 // Up-down `id` of `page`: its range, its step, and its position (shown in its
 // buddy edit box).
 void SetUpDown(ce::HWND page, int id, int lowest, int highest, int step, int position);

@@ -51,23 +51,15 @@ void Apply(HWND page) {
     }
 }
 
+void OnCommand(HWND page, int id, UINT code) {
+  if (id >= kSingleRadio && id <= kMultiCodeRadio && code == BN_CLICKED) SetDecodeWindowControls(page, id);
+}
+
 }  // namespace
 
 INT_PTR ReadingPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      InitPage(page);
-      return 1;
-    case WM_COMMAND:
-      if (LOWORD(wp) >= kSingleRadio && LOWORD(wp) <= kMultiCodeRadio && HIWORD(wp) == BN_CLICKED)
-        SetDecodeWindowControls(page, LOWORD(wp));
-      return 0;
-    case WM_NOTIFY:
-      if (NotifyCode(lp) == PSN_APPLY) Apply(page);
-      return 0;
-    default:
-      return 0;
-  }
+  static const OptionPage handlers{InitPage, Apply, OnCommand};
+  return RunOptionPage(handlers, page, msg, wp, lp);
 }
 
 }  // namespace kxset

@@ -2,10 +2,9 @@
 #include <cstdint>
 
 #include "ce/dialog.h"
-#include "ce/handle.h"
 #include "ce/property_sheet.h"
-#include "ce/sync.h"
 #include "kxset.h"
+#include "readerapps/instance_check.h"
 
 namespace kxset {
 
@@ -18,26 +17,7 @@ namespace {
 constexpr char16_t kInstanceMutexName[] = u"KXSet instance check";
 constexpr DWORD kInstanceCheckWaitMs = 10000;
 
-class InstanceCheck {
- public:
-  InstanceCheck() : mutex_(CreateMutex(0, kInstanceMutexName)) {
-    const DWORD taken = mutex_ ? WaitForSingleObject(mutex_.get(), kInstanceCheckWaitMs) : WAIT_FAILED;
-    held_ = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
-  }
-  ~InstanceCheck() { Release(); }
-  InstanceCheck(const InstanceCheck&) = delete;
-  InstanceCheck& operator=(const InstanceCheck&) = delete;
-  void Release() {
-    if (held_) ReleaseMutex(mutex_.get());
-    held_ = false;
-  }
-
- private:
-  UniqueHandle mutex_;
-  bool held_ = false;
-};
-
-InstanceCheck* g_instance_check = nullptr;
+readerapps::InstanceCheck* g_instance_check = nullptr;
 
 struct PageEntry {
   int template_id;
@@ -63,7 +43,7 @@ int SheetCallback(HWND, UINT msg, LPARAM lp) {
 
 int RunSettingsSheet() {
   const Program& p = State();
-  InstanceCheck check;
+  readerapps::InstanceCheck check(kInstanceMutexName, kInstanceCheckWaitMs);
   g_instance_check = &check;
   if (HWND running = FindWindow(kDialogClass, kProgramName)) {
     // Its owned windows (an open message box) come forward with it.

@@ -38,17 +38,9 @@ void Apply(HWND page) {
 
 }  // namespace
 
-INT_PTR SystemPageProc(HWND page, UINT msg, WPARAM, LPARAM lp) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      InitPage(page);
-      return 1;
-    case WM_NOTIFY:
-      if (NotifyCode(lp) == PSN_APPLY) Apply(page);
-      return 0;
-    default:
-      return 0;
-  }
+INT_PTR SystemPageProc(HWND page, UINT msg, WPARAM wp, LPARAM lp) {
+  static const OptionPage handlers{InitPage, Apply};
+  return RunOptionPage(handlers, page, msg, wp, lp);
 }
 
 }  // namespace kxset
