@@ -349,7 +349,9 @@ TEST_F(KXSetSheet, ASecondStartBringsTheSheetForwardAndSavesNothing) {
   WriteSettings("[KXRead]\r\nTimeout=5000\r\n\r\n");
   kxset = Start();
   Page("システム");
+  const bool trigger_start_up = IsChecked(1706);
   Tap(1706);
+  ASSERT_TRUE(WaitUntil([&] { return IsChecked(1706) != trigger_start_up; }, "the box changes"));
   // Another program in front, then KXSet started again.
   auto notepad = std::make_unique<ce::test::RunningTool>(std::vector<std::string>{"termsim", "run", dir, "notepad"});
   ASSERT_EQ(Tool("wait", {"Notepad", "20000"}).status, 0);
@@ -362,7 +364,7 @@ TEST_F(KXSetSheet, ASecondStartBringsTheSheetForwardAndSavesNothing) {
   EXPECT_EQ(Count(Must("screen"), "\"KXSet\" class Dialog"), 1);
   EXPECT_EQ(ReadSettings(), "[KXRead]\r\nTimeout=5000\r\n\r\n");
   EXPECT_EQ(Selected(0x3020), "システム") << "the first sheet goes on as it was";
-  EXPECT_TRUE(IsChecked(1706));
+  EXPECT_EQ(IsChecked(1706), !trigger_start_up);
   EXPECT_EQ(Cancel(), 0);
 }
 
@@ -380,8 +382,11 @@ TEST_F(KXSetSheet, StartsAtTheSameMomentShowOneSheet) {
   for (auto& s : starts)
     if (s->Running()) kxset = std::move(s);
   EXPECT_EQ(Cancel(), 0);
-  for (auto& s : starts)
-    if (s) EXPECT_EQ(s->Wait().code, 0u);
+  for (auto& s : starts) {
+    if (s) {
+      EXPECT_EQ(s->Wait().code, 0u);
+    }
+  }
 }
 
 }  // namespace

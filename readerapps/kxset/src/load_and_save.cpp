@@ -49,7 +49,7 @@ bool LoadAllSettings() {
   Program& p = State();
   ce::HCURSOR previous = ce::SetCursor(ce::LoadCursor(nullptr, ce::IDC_WAIT));
   const bool found = readerapps::FindSettingsPath(&p.settings_path);
-  if (!found) p.settings_path = readerapps::kNoSettingsPath;
+  if (!found) p.settings_path = std::u16string(readerapps::kNoSettingsPath);
   // A missing file is no failure: the library keeps what it has and the
   // programs' sections take their defaults.
   const bool exists = found && FileExists(p.settings_path);

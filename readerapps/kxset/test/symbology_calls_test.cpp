@@ -52,8 +52,16 @@ constexpr char16_t kSaved[] = u"\\saved.ini";
 
 class SymbologyCalls : public ::testing::Test {
  protected:
-  void SetUp() override { RestoreDefaults(); }
-  void TearDown() override { RestoreDefaults(); }
+  void SetUp() override {
+    // A saved file holds the LED intensities, which the library keeps in a
+    // block it opens when a program connects; no imager need answer.
+    KXConnect();
+    RestoreDefaults();
+  }
+  void TearDown() override {
+    RestoreDefaults();
+    KXDisconnect();
+  }
   static void RestoreDefaults() {
     int all[KX_MASK_ELEMENTS] = {};
     for (int i = 0; i < SYMBOLOGY_COUNT; ++i) all[i] = 1;
