@@ -309,6 +309,41 @@ TEST_F(KXSetSheet, OptionPagesChangedAreSavedLoadedAndShownAgain) {
   EXPECT_EQ(Cancel(), 0);
 }
 
+TEST_F(KXSetSheet, TheIsbnButtonAsksBeforeItSetsUpOcr) {
+  const std::string question = "OCRをISBN読み取り用に\\n設定します。\\nよろしいですか？";
+  kxset = Start();
+  Page("OCR");
+  Choose(1800, "下から上");
+  Enter(1802, "dd");
+  Tap(1806);
+  Enter(1802, "0123");
+  // No: nothing changes.
+  Tap(1819);
+  ASSERT_TRUE(AnswerMessage(question, "No"));
+  EXPECT_TRUE(WaitUntil([&] { return Must("screen").find(" message-box") == std::string::npos; }, "the question is gone"));
+  EXPECT_TRUE(IsChecked(1806));
+  EXPECT_EQ(TextOf(1802), "0123");
+  EXPECT_EQ(Selected(1801), "OCR 無効");
+  EXPECT_EQ(Selected(1800), "下から上");
+  // Yes: the preset replaces every field, the template shown.
+  Tap(1819);
+  ASSERT_TRUE(AnswerMessage(question, "Yes"));
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(1802) == "ISBNggggggggggggc"; }, "the template is shown"));
+  EXPECT_TRUE(IsChecked(1803));
+  EXPECT_FALSE(IsChecked(1806));
+  EXPECT_FALSE(IsEnabled(1817));
+  EXPECT_EQ(Selected(1801), "OCR B");
+  EXPECT_EQ(Selected(1800), "左から右");
+  ASSERT_EQ(Ok(), 0);
+  const std::string file = ReadSettings();
+  EXPECT_EQ(SettingOf(file, "OCR", "Font"), "Font=2");
+  EXPECT_EQ(SettingOf(file, "OCR", "Direction"), "Direction=0");
+  EXPECT_EQ(SettingOf(file, "OCR", "Template"), "Template=ISBNggggggggggggc");
+  EXPECT_EQ(SettingOf(file, "OCR", "GroupG"), "GroupG=0123456789-");
+  EXPECT_EQ(SettingOf(file, "OCR", "GroupH"), "GroupH=\\P");
+  EXPECT_EQ(SettingOf(file, "OCR", "CheckSum"), "CheckSum=0123456789X");
+}
+
 TEST_F(KXSetSheet, CancelChangesNothing) {
   const std::string settings =
       "[Code39]\r\nEnable=1\r\nMin=2\r\nMax=40\r\n\r\n[KXRead]\r\nTimeout=5000\r\nAdd Suffix=9\r\n\r\n";

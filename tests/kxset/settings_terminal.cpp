@@ -215,7 +215,7 @@ int SettingsTerminal::Position(int id) const {
   return state.empty() ? -1 : std::atoi(state.c_str());
 }
 
-::testing::AssertionResult SettingsTerminal::AnswerMessage(const std::string& text) const {
+::testing::AssertionResult SettingsTerminal::AnswerMessage(const std::string& text, const std::string& button) const {
   auto shown = WaitUntil(
       [&] {
         const std::string screen = Must("screen");
@@ -223,7 +223,7 @@ int SettingsTerminal::Position(int id) const {
       },
       "the message box shows");
   if (!shown) return shown << ": " << text << "\n" << Must("screen");
-  Must("answer", {"OK"});
+  Must("answer", {button});
   return ::testing::AssertionSuccess();
 }
 

@@ -62,8 +62,8 @@ class SettingsTerminal : public ::testing::Test {
   std::string TextOf(int id) const;    // a control's text
   int Position(int id) const;          // an up-down's position
 
-  // Waits for a message box holding `text` in front and presses OK.
-  ::testing::AssertionResult AnswerMessage(const std::string& text) const;
+  // Waits for a message box holding `text` in front and presses `button`.
+  ::testing::AssertionResult AnswerMessage(const std::string& text, const std::string& button = "OK") const;
   // Waits for KXSet to end; its exit code (-1 when it did not end).
   int Finish();
   // OK (Cancel) in the sheet, then the end of KXSet.
