@@ -238,10 +238,16 @@ Result Type(std::u16string_view text) {
 
 namespace {
 
+// The control with that id; a visible one first, as a tap finds it (pages of
+// a property sheet may use the same ids, and only one page shows).
 const ControlInfo* ControlOf(const WindowInfo& w, int id) {
-  for (const auto& c : w.controls)
-    if (c.id == id) return &c;
-  return nullptr;
+  const ControlInfo* hidden = nullptr;
+  for (const auto& c : w.controls) {
+    if (c.id != id) continue;
+    if (c.visible) return &c;
+    if (!hidden) hidden = &c;
+  }
+  return hidden;
 }
 
 std::string Listing(const std::vector<std::u16string>& items) {
