@@ -50,7 +50,9 @@ class WindowCommands : public ::testing::Test {
   // `termsim screen` lists `text`, within a few seconds.
   ::testing::AssertionResult ScreenShows(const std::string& text) {
     return ce::test::WaitUntil(
-        [&] { return Termsim({"screen", root_.string()}).out.find(text) != std::string::npos; },
+        [&] {
+          return Termsim({"screen", root_.string()}).out.find(text) != std::string::npos;
+        },
         "the screen shows " + text);
   }
 

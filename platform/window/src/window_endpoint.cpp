@@ -22,6 +22,7 @@
 #include "ce/last_error.h"
 #include "ce/message.h"
 #include "ce/terminal.h"
+#include "ce/unix_address.h"
 #include "operate_internal.h"
 #include "remote.h"
 #include "window_system.h"
@@ -48,14 +49,6 @@ constexpr std::uint32_t kMaxFrame = 64u << 20;
 
 std::string SocketPath(DWORD pid) {
   return (Terminal::Current().Run() / ("win-" + std::to_string(pid) + ".sock")).string();
-}
-
-bool FillAddress(const std::string& path, sockaddr_un* addr) {
-  if (path.size() >= sizeof(addr->sun_path)) return false;
-  std::memset(addr, 0, sizeof *addr);
-  addr->sun_family = AF_UNIX;
-  std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-  return true;
 }
 
 bool WriteAll(int fd, const void* p, std::size_t n) {
@@ -322,7 +315,7 @@ void RemoveSocketAtExit() {
 std::optional<std::string> Ask(HWND hwnd, const WireWriter& request, int timeout_s) {
   if (!Terminal::HasCurrent()) return std::nullopt;
   sockaddr_un addr;
-  if (!FillAddress(SocketPath(HandleProcess(hwnd)), &addr)) return std::nullopt;
+  if (!FillUnixAddress(SocketPath(HandleProcess(hwnd)), &addr)) return std::nullopt;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   timeval tv{timeout_s, 0};
@@ -358,7 +351,7 @@ void EnsureEndpoint() {
   {
     std::string path = SocketPath(CurrentProcessId());
     sockaddr_un addr;
-    if (!FillAddress(path, &addr)) {
+    if (!FillUnixAddress(path, &addr)) {
       std::fprintf(stderr, "windows: the terminal's path is too long for a socket; other programs cannot reach this one\n");
       return;
     }

@@ -1,6 +1,7 @@
 // Combo boxes, up-down controls and tab controls, driven by the operator.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,12 +22,21 @@ using namespace ce;
 
 constexpr int kCombo = 158, kBigCombo = 1709, kTabs = 108, kEdit = 1707, kUpDown = 1701;
 
+// What the dialog's procedure saw, on the dialog's thread, read by the
+// operator's thread.
 struct Seen {
-  int selchange = 0;
-  int tab_changing = 0;
-  int tab_changed = 0;
-  bool refuse_tab = false;
-  int deltas = 0;
+  std::atomic<int> selchange{0};
+  std::atomic<int> tab_changing{0};
+  std::atomic<int> tab_changed{0};
+  std::atomic<bool> refuse_tab{false};
+  std::atomic<int> deltas{0};
+  void Clear() {
+    selchange = 0;
+    tab_changing = 0;
+    tab_changed = 0;
+    refuse_tab = false;
+    deltas = 0;
+  }
 };
 Seen g_seen;
 
@@ -103,7 +113,7 @@ operate::ControlInfo Info(HWND d, int id) { return test::ControlOf(d, id); }
 }
 
 TEST(CommonControls, ComboBoxItemsAreChosenFromTheListOrWithKeys) {
-  g_seen = {};
+  g_seen.Clear();
   WithDialog([](HWND d) {
     auto combo = Info(d, kCombo);
     EXPECT_EQ(combo.state, u"selected: 30秒");
@@ -122,11 +132,11 @@ TEST(CommonControls, ComboBoxItemsAreChosenFromTheListOrWithKeys) {
     EXPECT_EQ(SendDlgItemMessage(d, kBigCombo, CB_GETCURSEL, 0, 0), 47);
     EXPECT_EQ(GetDlgItemText(d, kBigCombo), u"/");
   });
-  EXPECT_EQ(g_seen.selchange, 1);
+  EXPECT_EQ(g_seen.selchange.load(), 1);
 }
 
 TEST(CommonControls, UpDownStepsItsBuddyWithinTheRange) {
-  g_seen = {};
+  g_seen.Clear();
   WithDialog([](HWND d) {
     EXPECT_EQ(GetDlgItemText(d, kEdit), u"3000");
     EXPECT_TRUE(operate::Click(d, u"1701@3,2"));  // the upper arrow
@@ -144,11 +154,11 @@ TEST(CommonControls, UpDownStepsItsBuddyWithinTheRange) {
         << "an empty buddy is an error";
     EXPECT_FALSE(operate::Click(d, u"1701@3"));
   });
-  EXPECT_EQ(g_seen.deltas, 3);
+  EXPECT_EQ(g_seen.deltas.load(), 3);
 }
 
 TEST(CommonControls, TabControlAsksBeforeItChanges) {
-  g_seen = {};
+  g_seen.Clear();
   WithDialog([](HWND d) {
     EXPECT_EQ(Info(d, kTabs).items.size(), 3u);
     EXPECT_TRUE(operate::Select(d, kTabs, u"ﾊﾞｯｸﾗｲﾄ"));
@@ -165,8 +175,8 @@ TEST(CommonControls, TabControlAsksBeforeItChanges) {
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, 200);
   });
-  EXPECT_EQ(g_seen.tab_changing, 2);
-  EXPECT_EQ(g_seen.tab_changed, 1);
+  EXPECT_EQ(g_seen.tab_changing.load(), 2);
+  EXPECT_EQ(g_seen.tab_changed.load(), 1);
 }
 
 }  // namespace
