@@ -35,7 +35,7 @@ constexpr PostalName kPostalNames[] = {
     {25, kStringPostalNames + 1},  // Canadian Post
     {26, kStringPostalNames + 2},  // Australian Post
     {29, kStringPostalNames + 3},  // Japanese Post
-    {31, kStringPostalNames + 4},  // German Post
+    {31, kStringPostalNames + 4},  // Dutch Post (shown under the program's own name)
 };
 
 struct CodeLetter {
