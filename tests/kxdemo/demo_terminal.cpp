@@ -3,6 +3,7 @@
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ImageView.h>
 #include <ZXing/ReadBarcode.h>
+#include <ZXing/TextUtfEncoding.h>
 
 #include <algorithm>
 #include <sstream>
@@ -44,7 +45,7 @@ std::string DecodedText(const ce::GrayImage& image) {
   hints.setTryHarder(true);
   const ZXing::ImageView view(framed.pixels.data(), framed.width, framed.height, ZXing::ImageFormat::Lum);
   const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-  return result.isValid() ? result.text() : std::string();
+  return result.isValid() ? ZXing::TextUtfEncoding::ToUtf8(result.text()) : std::string();
 }
 
 void DemoTerminal::TearDown() {

@@ -283,14 +283,14 @@ TEST_F(KXDemoTest, SignatureCaptureShowsTheTextAndTheImageBesideTheCode) {
   // good-read signal is back (a read in the barcode dialog sounds it).
   ShowNothing();
   Must("key", {"F24", "--hold", "300"});
+  EXPECT_EQ(ShownCode(kSignatureArea), "SIGNED");
+  EXPECT_TRUE(RowShows(ScreenPicture(), 1, wide.substr(0, 32)));
   ClearRequests(u"BUZ1:");
   OpenBarcodeDialog();
   Show({DrawnCode128("SOUND")});
   EXPECT_TRUE(TriggerUntilDialogHolds("SOUND\r\n", "the dialog reads"));
   EXPECT_EQ(Count(Requests(u"BUZ1:"), "play OemScanend"), 1) << Requests(u"BUZ1:");
   Must("click", {"バーコード読み取り", "close"});
-  EXPECT_EQ(ShownCode(kSignatureArea), "SIGNED");
-  EXPECT_TRUE(RowShows(ScreenPicture(), 1, wide.substr(0, 32)));
   EXPECT_EQ(ExitDemo(), 0);
 }
 

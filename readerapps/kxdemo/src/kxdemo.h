@@ -47,7 +47,7 @@ enum Command : ce::UINT {
   kCommandBarcodeDialog = 40007,
 };
 // The mode title of a mode command: string (command - 38778).
-inline constexpr ce::UINT kModeTitleOffset = kCommandCapture - kStringModeTitles;
+inline constexpr ce::UINT kModeTitleOffset = static_cast<ce::UINT>(kCommandCapture) - static_cast<ce::UINT>(kStringModeTitles);
 
 // Controls of the barcode dialog.
 enum BarcodeControl : int {

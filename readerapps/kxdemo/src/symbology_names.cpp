@@ -28,7 +28,7 @@ std::array<std::u16string, kSymbologyCount>& KXDemoSymbologyNames() {
 
 struct PostalName {
   int symbology;
-  UINT string_id;
+  ce::UINT string_id;
 };
 constexpr PostalName kPostalNames[] = {
     {24, kStringPostalNames + 0},  // British Post
