@@ -1,5 +1,6 @@
 // termsim devices DIR: the terminal's LEDs, buzzer and keypad as a person
-// looking at it would see them, and its imager's aimer and illumination.
+// looking at it would see them, and its imager's aimer, illumination and
+// image stream.
 #include <cstdio>
 
 #include "ce/scan_engine.h"
@@ -22,7 +23,8 @@ bool Show(const char* device) {
 void ShowImager() {
   const auto state = ce::scan::ReadScanEngineState(ce::Terminal::Current().Run());
   if (!state) return;
-  std::printf("imager: aimer %s, illumination %s\n", state->aimer ? "on" : "off", state->illumination ? "on" : "off");
+  std::printf("imager: aimer %s, illumination %s, stream %s\n", state->aimer ? "on" : "off",
+              state->illumination ? "on" : "off", state->streaming ? "on" : "off");
 }
 
 int RunDevices(const std::vector<std::string>& args) {
@@ -40,4 +42,5 @@ int RunDevices(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TERMSIM_COMMAND("devices", "DIR", "shows the terminal's LEDs, last buzzer sound, key mode and imager lights", RunDevices);
+TERMSIM_COMMAND("devices", "DIR",
+                "shows the terminal's LEDs, last buzzer sound, key mode, imager lights and image stream", RunDevices);

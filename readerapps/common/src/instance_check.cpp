@@ -4,9 +4,12 @@
 
 namespace readerapps {
 
-InstanceCheck::InstanceCheck(std::u16string_view mutex_name, ce::DWORD wait_ms)
-    : mutex_(ce::CreateMutex(0, mutex_name)) {
-  const ce::DWORD taken = mutex_ ? ce::WaitForSingleObject(mutex_.get(), wait_ms) : ce::WAIT_FAILED;
+namespace {
+constexpr ce::DWORD kInstanceCheckWaitMs = 5000;
+}  // namespace
+
+InstanceCheck::InstanceCheck(std::u16string_view mutex_name) : mutex_(ce::CreateMutex(0, mutex_name)) {
+  const ce::DWORD taken = mutex_ ? ce::WaitForSingleObject(mutex_.get(), kInstanceCheckWaitMs) : ce::WAIT_FAILED;
   held_ = taken == ce::WAIT_OBJECT_0 || taken == ce::WAIT_ABANDONED;
 }
 

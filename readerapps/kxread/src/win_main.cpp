@@ -15,11 +15,7 @@ namespace {
 
 using namespace ce;
 
-// Held from the look for a running instance until this one's window exists,
-// so that two starts at the same moment (the start-up folder and the
-// operator) cannot both find none.
 constexpr char16_t kInstanceMutexName[] = u"KXRead instance check";
-constexpr DWORD kInstanceCheckWaitMs = 5000;
 
 bool RegisterReaderClass(HINSTANCE instance) {
   WNDCLASS wc{};
@@ -50,7 +46,7 @@ DWORD WinMain(HINSTANCE instance) {
   ReaderData& r = Reader();
   r.instance = instance;
   {
-    readerapps::InstanceCheck check(kInstanceMutexName, kInstanceCheckWaitMs);
+    readerapps::InstanceCheck check(kInstanceMutexName);
     // A running KXRead is left as it is: its window is hidden, and bringing
     // it forward would take the foreground from the program that receives
     // the codes.

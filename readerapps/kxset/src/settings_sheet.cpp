@@ -15,7 +15,6 @@ namespace {
 // Held from the look for a running sheet until this one's sheet exists, so
 // that two starts at the same moment cannot both find none.
 constexpr char16_t kInstanceMutexName[] = u"KXSet instance check";
-constexpr DWORD kInstanceCheckWaitMs = 10000;
 
 readerapps::InstanceCheck* g_instance_check = nullptr;
 
@@ -43,7 +42,7 @@ int SheetCallback(HWND, UINT msg, LPARAM lp) {
 
 int RunSettingsSheet() {
   const Program& p = State();
-  readerapps::InstanceCheck check(kInstanceMutexName, kInstanceCheckWaitMs);
+  readerapps::InstanceCheck check(kInstanceMutexName);
   g_instance_check = &check;
   if (HWND running = FindWindow(kDialogClass, kProgramName)) {
     // Its owned windows (an open message box) come forward with it.

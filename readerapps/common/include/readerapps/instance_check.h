@@ -1,23 +1,21 @@
-// A reader program's hold on its named mutex while it looks for a running
-// instance of itself and, finding none, makes its own window: held from the
-// look until the window exists, so that two starts at the same moment cannot
-// both find none. A start that cannot take the mutex in time goes on
-// without it rather than hang.
+// One running copy of a reader program: a named mutex is held from the look
+// for a running copy's window until this copy's own window exists, so that
+// two starts at the same moment (the start-up folder and the operator)
+// cannot both find none.
 #pragma once
 #include <string_view>
 
 #include "ce/handle.h"
-#include "ce/types.h"
 
 namespace readerapps {
 
 class InstanceCheck {
  public:
-  InstanceCheck(std::u16string_view mutex_name, ce::DWORD wait_ms);
+  // Waits (a few seconds at most) for the mutex of that name.
+  explicit InstanceCheck(std::u16string_view mutex_name);
   ~InstanceCheck() { Release(); }
   InstanceCheck(const InstanceCheck&) = delete;
   InstanceCheck& operator=(const InstanceCheck&) = delete;
-  // Lets the next start look (once the window can be found).
   void Release();
 
  private:
