@@ -21,7 +21,7 @@ namespace ce::board {
 namespace {
 
 constexpr std::uint32_t kStateMagic = 0x4452424F;  // "OBRD"
-constexpr std::uint32_t kStateVersion = 2;
+constexpr std::uint32_t kStateVersion = 3;
 
 void SetDefaults(BoardState& s) {
   std::memset(&s, 0, sizeof s);
