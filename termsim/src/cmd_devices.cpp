@@ -1,5 +1,5 @@
-// termsim devices DIR: the terminal's LEDs, buzzer and keypad as a person
-// looking at it would see them.
+// termsim devices DIR: the terminal's LEDs, buzzer, keypad and imager as a
+// person looking at it would see them.
 #include <cstdio>
 
 #include "ce/standin_devices.h"
@@ -25,9 +25,10 @@ int RunDevices(const std::vector<std::string>& args) {
   bool ok = Show("LED1:");
   ok = Show("BUZ1:") && ok;
   ok = Show("KBD1:") && ok;
+  ok = Show("SCN1:") && ok;
   return ok ? 0 : 1;
 }
 
 }  // namespace
 
-TERMSIM_COMMAND("devices", "DIR", "shows the terminal's LEDs, last buzzer sound and key mode", RunDevices);
+TERMSIM_COMMAND("devices", "DIR", "shows the terminal's LEDs, last buzzer sound, key mode and imager", RunDevices);

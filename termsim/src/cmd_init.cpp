@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ce/file.h"
+#include "ce/imager_board.h"
 #include "ce/last_error.h"
 #include "ce/terminal.h"
 #include "ce/text.h"
@@ -51,11 +52,23 @@ bool MakeFolders(const termsim::InitContext&) {
 }
 
 int RunInit(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    termsim::Complain("usage: termsim init DIR");
+  // DIR [--sensor mt9v022|icmedia|none]
+  std::string dir, sensor;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--sensor" && i + 1 < args.size()) {
+      sensor = args[++i];
+    } else if (dir.empty()) {
+      dir = args[i];
+    } else {
+      dir.clear();
+      break;
+    }
+  }
+  if (dir.empty() || (!sensor.empty() && !ce::board::SensorKindNamed(sensor))) {
+    termsim::Complain("usage: termsim init DIR [--sensor mt9v022|icmedia|none]");
     return 2;
   }
-  const auto root = std::filesystem::absolute(args[0]);
+  const auto root = std::filesystem::absolute(dir);
   if (!MakeLayout(root)) return 1;
   ce::Terminal::SetCurrent(root);
   termsim::InitContext ctx{root};
@@ -65,6 +78,15 @@ int RunInit(const std::vector<std::string>& args) {
       return 1;
     }
   }
+  // The imager's sensor: the one asked for, else the one the terminal has
+  // (a new terminal has an MT9V022).
+  if (!ce::Terminal::Current().UpdateConf([&](ce::TerminalConf& conf) {
+        if (!sensor.empty()) conf.Set("imager.sensor", sensor);
+        else if (!conf.Get("imager.sensor")) conf.Set("imager.sensor", "mt9v022");
+      })) {
+    termsim::Complain("cannot write the terminal's imager sensor");
+    return 1;
+  }
   std::printf("terminal ready: %s\n", root.c_str());
   return 0;
 }
@@ -72,7 +94,8 @@ int RunInit(const std::vector<std::string>& args) {
 }  // namespace
 
 TERMSIM_INIT_STEP(0, "folders", MakeFolders);
-TERMSIM_COMMAND("init", "DIR",
-                "makes a terminal in DIR (folders, program files, registry, terminal.conf); on an existing terminal, "
+TERMSIM_COMMAND("init", "DIR [--sensor mt9v022|icmedia|none]",
+                "makes a terminal in DIR (folders, program files, registry, terminal.conf; its imager's sensor, "
+                "mt9v022 unless named; none takes frames straight from the scene); on an existing terminal, "
                 "adds what is missing",
                 RunInit);

@@ -38,4 +38,4 @@ int RunStatus(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TERMSIM_COMMAND("status", "DIR", "says what runs in the terminal (device host, devices) and its power, speed, display, battery", RunStatus);
+TERMSIM_COMMAND("status", "DIR", "says what runs in the terminal (device host, devices) and its power, speed, display, battery, imager", RunStatus);
