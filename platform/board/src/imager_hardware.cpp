@@ -202,9 +202,15 @@ void ImagerHardware::ClockLine() {
   if (line == 0) {
     frame_capturing_ = Control(kCtlCapture) != 0;
     lines_delivered_ = 0;
-    frame_picture_ = test_pattern_ ? nullptr : &scene_.Current();
+    frame_picture_ = test_pattern_ || !frame_capturing_ ? nullptr : &scene_.Current();
   }
+  // The line buffer is filled only for a frame the board captures: nothing
+  // else reads it.
   BYTE* out = line_buffer_ + (line % 2) * kLineBufferSize;
+  if (!frame_capturing_) {
+    ++next_line_;
+    return;
+  }
   if (frame_picture_) {
     std::memcpy(out, frame_picture_->pixels.data() + static_cast<std::size_t>(line) * kSensorLineBytes,
                 kSensorLineBytes);

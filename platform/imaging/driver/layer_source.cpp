@@ -214,6 +214,8 @@ class LayerSource : public FrameSource {
     bool vsync_seen = false;
     for (int i = 0; i < 2 && !vsync_seen; ++i) vsync_seen = api_.wait_for_vsync() != 0;
     api_.power_down();
+    // Idle: the vsync thread sleeps until the sensor is powered up again.
+    api_.disable_vsync();
     if (!vsync_seen) return Fail(why, "no vertical sync from the sensor");
     for (DWORD n = 0; n < 2; ++n) {
       const DWORD space = api_.allocate();
@@ -308,6 +310,7 @@ class LayerSource : public FrameSource {
     filling_ = armed_ = complete_ = 0;
     pending_ = api_.request_power_down();
     api_.disable_line_data();
+    api_.disable_vsync();
     if (lit_ && !lights_held_) {
       api_.illum_off();
       lit_ = false;
@@ -329,6 +332,7 @@ class LayerSource : public FrameSource {
       while (PowerDownPending() && std::chrono::steady_clock::now() < until)
         cv_.wait_for(g, std::chrono::milliseconds(5));
       if (!started_ || suspended_) return nullptr;
+      api_.enable_vsync();
       api_.power_up();
       api_.enable_line_data();
       streaming_ = true;
