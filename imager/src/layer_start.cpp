@@ -9,6 +9,7 @@
 #include "ce/registry.h"
 #include "ce/sync.h"
 #include "ce/virtual_memory.h"
+#include "intensity_share_open.h"
 #include "layer.h"
 
 namespace imager {
@@ -62,23 +63,7 @@ void CloseIntensityShare() {
 // made it.
 bool OpenIntensityShare(bool* created) {
   LayerState& s = State();
-  ce::SetLastError(0);
-  HANDLE mapping = ce::CreateFileMapping(INTENSITY_SHARE_BYTES, INTENSITY_SHARE_NAME);
-  if (!mapping) return false;
-  *created = ce::GetLastError() != ce::ERROR_ALREADY_EXISTS;
-  // A block of another size, or one that others can reach, is not used.
-  if (ce::FileMappingSize(mapping) != INTENSITY_SHARE_BYTES || !ce::FileMappingIsPrivate(mapping)) {
-    ce::CloseHandle(mapping);
-    return false;
-  }
-  void* view = ce::MapViewOfFile(mapping);
-  if (!view) {
-    ce::CloseHandle(mapping);
-    return false;
-  }
-  s.intensity_mapping = mapping;
-  s.intensity = static_cast<IntensityShare*>(view);
-  return true;
+  return intensity::OpenIntensityShare(&s.intensity_mapping, &s.intensity, created);
 }
 
 // The layer's defaults for both intensities and its imager kind. The
