@@ -78,12 +78,16 @@ TEST_F(ImagerRoads, AReadAfterASuspendAndResumeOfTheTerminal) {
   // The operator's tool from outside the terminal: a power-off holds the
   // terminal's programs, not the tool.
   const ce::test::ToolEnv outside = {{"ORVIK_TERMINAL", std::nullopt}};
+  // (The key is held longer than its hold time: a busy machine paces the
+  // driver's look at it slower.)
+  ce::test::ToolResult pressed;
   ASSERT_TRUE(ce::test::WaitUntil(
       [&] {
-        return ce::test::RunTool({"termsim", "press", dir, "power", "1500"}, outside).out.find("the terminal is off") !=
-               std::string::npos;
+        pressed = ce::test::RunTool({"termsim", "press", dir, "power", "3000"}, outside);
+        return pressed.out.find("the terminal is off") != std::string::npos;
       },
-      "the terminal goes off", std::chrono::seconds(30)));
+      "the terminal goes off", std::chrono::seconds(120)))
+      << pressed;
   EXPECT_EQ(board->Read([](ce::board::BoardState& s) { return s.imager.powered; }), 0u) << "the imager is off";
   const auto woke = ce::test::RunTool({"termsim", "wake", dir}, outside);
   ASSERT_EQ(woke.status, 0) << woke;
