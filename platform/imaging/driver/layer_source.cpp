@@ -287,18 +287,22 @@ class LayerSource : public FrameSource {
     } else if (filling_) {
       filling_start_ = vsyncs_;  // the channel refills the same space from its first row
     }
-    if (complete_ && waiting_ && complete_start_ >= wanted_) {
-      ready_ = held_ = complete_;
+    if (complete_ && waiting_ && !ready_ && complete_start_ >= wanted_) {
+      // Copied out here, while the sensor waits in its blanking for this
+      // interrupt to be done: the DMA channel writes no line meanwhile, and
+      // the space can be filled again from the next vsync on.
+      std::memcpy(frame_.pixels.data(), view_[complete_], kFrameBytes);
+      ready_ = complete_;
       ready_start_ = complete_start_;
       complete_ = 0;
       cv_.notify_all();
     }
-    if (!waiting_ && !held_ && TheClock().NowMs() - last_request_ms_ > kIdleMs) {
+    if (!waiting_ && TheClock().NowMs() - last_request_ms_ > kIdleMs) {
       StopStreaming();
       return;
     }
     const DWORD next = filling_ == 1 ? 2 : 1;
-    if (next != held_ && api_.init_capture(next) == 2) {
+    if (api_.init_capture(next) == 2) {
       armed_ = next;
       if (complete_ == next) complete_ = 0;  // about to be filled again
     }
@@ -348,18 +352,12 @@ class LayerSource : public FrameSource {
         api_.reset_transfer();
         if (streaming_) StopStreaming();
       }
-      held_ = 0;
       return nullptr;
     }
-    const DWORD space = ready_;
-    const std::uint64_t start = ready_start_;
+    // The callback copied the frame; no other is copied into it before the
+    // next capture asks (the device publishes it first).
+    last_delivered_ = ready_start_;
     ready_ = 0;
-    g.unlock();
-    // The space is held: no arm reaches it until the copy is done.
-    std::memcpy(frame_.pixels.data(), view_[space], kFrameBytes);
-    g.lock();
-    held_ = 0;
-    last_delivered_ = start;
     ++delivered_;
     return &frame_;
   }
@@ -376,7 +374,7 @@ class LayerSource : public FrameSource {
   bool started_ = false, suspended_ = false, streaming_ = false;
   bool lit_ = false, lights_held_ = false, aimer_held_ = false;
   std::uint64_t vsyncs_ = 0;
-  DWORD filling_ = 0, armed_ = 0, complete_ = 0, held_ = 0, ready_ = 0;
+  DWORD filling_ = 0, armed_ = 0, complete_ = 0, ready_ = 0;
   std::uint64_t filling_start_ = 0, complete_start_ = 0, ready_start_ = 0, last_delivered_ = 0, wanted_ = 0;
   bool waiting_ = false;
   std::uint64_t last_request_ms_ = 0;

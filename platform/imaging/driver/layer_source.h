@@ -12,13 +12,14 @@
 // Frames: a capture powers the sensor up and the layer streams: at every
 // vsync the driver's callback arms the scan space that is not being filled,
 // so that each frame lands whole in one space while the other keeps the
-// frame before; a space being copied out is not armed again until the copy
-// is done, so the DMA channel never writes a buffer the driver reads. A
-// fresh frame is one that began after the capture was asked for; the
-// following frames of a read take the newest frame not yet handed out. When
-// no capture has come for a while, the driver asks for a power-down at the
-// next frame boundary. The line-data callback follows the rows of the frame
-// being transferred.
+// frame before. The callback copies a whole frame that a capture waits for
+// out of its space at once: it runs while the board holds the sensor in its
+// blanking for the interrupt, so the DMA channel writes no line into any
+// buffer while the driver reads one. A fresh frame is one that began after
+// the capture was asked for; the following frames of a read take the newest
+// frame not yet handed out, one each vsync. When no capture has come for a
+// while, the driver asks for a power-down at the next frame boundary. The
+// line-data callback follows the rows of the frame being transferred.
 //
 // Suspend: power-off and suspend; resume: power-on of kind 1. Stop: a
 // synchronized power-down, vsync and line-data processing stopped, the
