@@ -225,7 +225,9 @@ int main(int argc, char** argv) {
                 list.back().read, list.back().right);
   }
   const auto& kx = runs["KXWaitForDecode, MT9V022 layer"].back();
-  std::printf("KXWaitForDecode / ZXing-C++ time per frame: %.2f (aim: at most 1.25)\n",
+  std::printf("KXWaitForDecode / ZXing-C++ time per frame: %.2f from the scene, %.2f through the layer "
+              "(aim: at most 1.25)\n",
+              median["KXWaitForDecode, direct from the scene"] / median["ZXing-C++ direct"],
               median["KXWaitForDecode, MT9V022 layer"] / median["ZXing-C++ direct"]);
   std::printf("KXWaitForDecode right text: %.1f%% of the frames (aim: at least 85%%)\n",
               100.0 * kx.right / frames.size());
