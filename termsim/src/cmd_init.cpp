@@ -1,11 +1,14 @@
 // termsim init DIR: makes a terminal (or adds what an existing one lacks).
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "ce/file.h"
 #include "ce/imager_board.h"
 #include "ce/last_error.h"
+#include "ce/store_file.h"
 #include "ce/terminal.h"
 #include "ce/text.h"
 #include "command.h"
@@ -16,6 +19,15 @@ namespace {
 constexpr const char16_t* kFolders[] = {u"\\Windows", u"\\Temp", u"\\My Documents"};
 constexpr const char16_t* kMounts[] = {u"FlashDisk"};
 
+// A terminal is its owner's alone: its folder and every folder of its own are
+// 0700 and its stores 0600, whatever the umask, also on a terminal made
+// before (SQLite gives the stores' -wal and -shm files their store's mode).
+bool Restrict(const std::filesystem::path& path, mode_t mode) {
+  if (::chmod(path.c_str(), mode) == 0) return true;
+  termsim::Complain("cannot make " + path.string() + " its owner's alone: " + std::strerror(errno));
+  return false;
+}
+
 bool MakeLayout(const std::filesystem::path& root) {
   std::error_code ec;
   for (const char* sub : {"fs", "hardware", "run"}) {
@@ -25,10 +37,15 @@ bool MakeLayout(const std::filesystem::path& root) {
       return false;
     }
   }
-  // Named objects, sockets and exit codes are the owner's alone.
-  if (::chmod((root / "run").c_str(), 0700) != 0) {
-    termsim::Complain("cannot restrict " + (root / "run").string());
-    return false;
+  for (const auto& folder : {root, root / "fs", root / "hardware", root / "run"}) {
+    if (!Restrict(folder, 0700)) return false;
+  }
+  for (const auto& store : ce::TerminalStoreFiles(root)) {
+    for (const char* part : {"", "-wal", "-shm"}) {
+      auto file = store;
+      file += part;
+      if (std::filesystem::is_regular_file(file, ec) && !Restrict(file, 0600)) return false;
+    }
   }
   return true;
 }
@@ -53,22 +70,28 @@ bool MakeFolders(const termsim::InitContext&) {
 
 int RunInit(const std::vector<std::string>& args) {
   // DIR [--sensor mt9v022|icmedia|none]
-  std::string dir, sensor;
+  std::vector<std::string> dirs;
+  std::string sensor;
+  bool sensor_named = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--sensor" && i + 1 < args.size()) {
       sensor = args[++i];
-    } else if (dir.empty()) {
-      dir = args[i];
+      sensor_named = true;
     } else {
-      dir.clear();
-      break;
+      dirs.push_back(args[i]);
     }
   }
-  if (dir.empty() || (!sensor.empty() && !ce::board::SensorKindNamed(sensor))) {
-    termsim::Complain("usage: termsim init DIR [--sensor mt9v022|icmedia|none]");
+  if (dirs.size() != 1 || dirs[0].empty() || (sensor_named && !ce::board::SensorKindNamed(sensor))) {
+    termsim::Complain(
+        "usage: termsim init DIR [--sensor mt9v022|icmedia|none] (DIR: the folder of the terminal, not empty)");
     return 2;
   }
-  const auto root = std::filesystem::absolute(dir);
+  std::error_code ec;
+  const auto root = std::filesystem::absolute(dirs[0], ec);
+  if (ec) {
+    termsim::Complain("cannot use " + dirs[0] + " as a terminal's folder: " + ec.message());
+    return 2;
+  }
   if (!MakeLayout(root)) return 1;
   ce::Terminal::SetCurrent(root);
   termsim::InitContext ctx{root};

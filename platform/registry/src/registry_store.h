@@ -23,8 +23,9 @@ using KeyId = std::int64_t;
 class RegistryStore {
  public:
   // The store of the current terminal; null with the last error set when
-  // registry.db cannot be opened.
-  static RegistryStore* Current();
+  // registry.db cannot be opened (ERROR_BADDB when it is damaged: then
+  // nothing is written to it), and `problem` says why.
+  static RegistryStore* Current(std::string* problem = nullptr);
   ~RegistryStore();
 
   std::mutex& Lock() { return lock_; }
@@ -32,7 +33,7 @@ class RegistryStore {
 
  private:
   RegistryStore() = default;
-  bool Open(const std::filesystem::path& file);
+  bool Open(const std::filesystem::path& file, std::string* problem);
   std::mutex lock_;
   sqlite3* db_ = nullptr;
 };
@@ -53,6 +54,7 @@ class Statement {
   std::int64_t Int(int col);
   std::vector<std::uint8_t> Blob(int col);
   std::u16string Text16(int col);
+  sqlite3_stmt* Raw() { return stmt_; }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

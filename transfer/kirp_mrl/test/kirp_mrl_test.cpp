@@ -294,6 +294,13 @@ TEST_F(KirpMrlTest, SettingsThatNameALinkWithAnAddressSkipTheDialog) {
   EXPECT_EQ(ExitCode(process), 0u);
 }
 
+TEST_F(KirpMrlTest, SettingsThatNameNoLinkOfTheTerminalStillAskForALine) {
+  kirp::StoreText(u"DEVNM", u"MODEM");
+  kirp::StoreText(u"ADDR", u"127.0.0.1");
+  Start(u"");
+  EXPECT_NE(ce::operate::WaitForWindow(u"Dialog", u"Input Command Line", kWindowWaitMs), nullptr);
+}
+
 TEST_F(KirpMrlTest, DisplayModeHiddenKeepsBothWindowsOutOfSight) {
   ce::HANDLE process = Start(std::u16string(kWaitForHost) + u" /W");
   ASSERT_NO_FATAL_FAILURE(OpenSession());
