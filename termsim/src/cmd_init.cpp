@@ -81,7 +81,7 @@ int RunInit(const std::vector<std::string>& args) {
       dirs.push_back(args[i]);
     }
   }
-  if (dirs.size() != 1 || dirs[0].empty() || (sensor_named && !ce::board::SensorKindNamed(sensor))) {
+  if (dirs.size() != 1 || dirs[0].empty() || (sensor_named && (sensor.empty() || !ce::board::SensorKindNamed(sensor)))) {
     termsim::Complain(
         "usage: termsim init DIR [--sensor mt9v022|icmedia|none] (DIR: the folder of the terminal, not empty)");
     return 2;
