@@ -1,6 +1,7 @@
-// termsim devices DIR: the terminal's LEDs, buzzer and keypad as a person
-// looking at it would see them, and its imager's aimer, illumination and
-// image stream.
+// termsim devices DIR: the terminal's LEDs, buzzer, keypad and imager (its
+// layer, sensor and lights) as a person looking at it would see them, the
+// aimer and illumination the engine driver was last asked for, and the image
+// stream.
 #include <cstdio>
 
 #include "ce/scan_engine.h"
@@ -36,6 +37,7 @@ int RunDevices(const std::vector<std::string>& args) {
   bool ok = Show("LED1:");
   ok = Show("BUZ1:") && ok;
   ok = Show("KBD1:") && ok;
+  ok = Show("SCN1:") && ok;
   ShowImager();
   return ok ? 0 : 1;
 }
@@ -43,4 +45,4 @@ int RunDevices(const std::vector<std::string>& args) {
 }  // namespace
 
 TERMSIM_COMMAND("devices", "DIR",
-                "shows the terminal's LEDs, last buzzer sound, key mode, imager lights and image stream", RunDevices);
+                "shows the terminal's LEDs, last buzzer sound, key mode, imager, its lights and image stream", RunDevices);

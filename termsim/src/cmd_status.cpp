@@ -43,4 +43,7 @@ int RunStatus(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TERMSIM_COMMAND("status", "DIR", "says what runs in the terminal (device host, devices) and its power, speed, display and backlight, battery", RunStatus);
+TERMSIM_COMMAND("status", "DIR",
+                "says what runs in the terminal (device host, devices) and its power, speed, display and backlight, "
+                "battery, imager",
+                RunStatus);

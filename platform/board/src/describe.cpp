@@ -5,6 +5,7 @@
 
 #include "ce/board.h"
 #include "ce/display_driver.h"
+#include "ce/imager_board.h"
 #include "ce/kernel_io_control.h"
 
 namespace ce::board {
@@ -71,7 +72,30 @@ std::vector<std::string> Describe(Board& board) {
   lines.push_back("battery: " + std::to_string(s.battery_mv) + " mV, " + std::to_string(s.battery_temperature) +
                   " degrees; charger: " + ((s.board_input & kChargerBit) ? "connected" : "not connected"));
   lines.push_back("card slot 0: " + DescribeSlot0(board, s));
+  lines.push_back(DescribeImager(board));
   return lines;
+}
+
+std::string DescribeImager(Board& board) {
+  const ImagerBoardState s = board.Read([](BoardState& st) { return st.imager; });
+  const SensorKind configured = TerminalSensor(board.Root());
+  std::string line = std::string("imager: ") +
+                     (configured == SensorKind::kMt9v022 ? "MT9V022 sensor"
+                      : configured == SensorKind::kIcMedia ? "IC Media sensor"
+                                                            : "no sensor");
+  if (configured == SensorKind::kNone) return line;
+  if (!s.powered) return line + ", off";
+  line += s.sensor_up ? ", powered up" : ", powered down";
+  line += s.capture ? ", capturing" : "";
+  // PWM 1's duty in percent of its period (full duty with its bit).
+  const DWORD period = s.pwm_period + 1;
+  const DWORD duty = (s.pwm_duty & 0x400) ? 100 : std::min<DWORD>(100, (s.pwm_duty & 0x3FF) * 100 / period);
+  const bool pwm_clocked = (s.clocks & kClockPwm1) != 0;
+  line += std::string("; illumination ") + (s.illumination ? "on" : "off") + ", aimer " + (s.aimer ? "on" : "off") +
+          ", PWM 1 duty " + std::to_string(duty) + "%" + (pwm_clocked ? "" : " (unclocked)");
+  line += std::string("; I2C clock ") + ((s.clocks & kClockI2c) ? "on" : "off");
+  line += "; frames " + std::to_string(s.frames) + ", captured " + std::to_string(s.frames_captured);
+  return line;
 }
 
 }  // namespace ce::board

@@ -102,6 +102,25 @@ struct FlashBlock {
   std::uint8_t reserved;
 };
 
+// The imaging engine as the terminal's processes see it; the imager model of
+// the process that drives the engine keeps it (ce/imager_board.h).
+struct ImagerBoardState {
+  std::uint32_t sensor;           // SensorKind of the sensor while powered, else 0
+  std::uint32_t powered;          // control register 0xB00
+  std::uint32_t sensor_up;        // 0xB04
+  std::uint32_t vsync_enabled;    // 0xB08
+  std::uint32_t vsync_latched;    // the vertical sync waits for its acknowledge
+  std::uint32_t capture;          // 0xB24
+  std::uint32_t illumination;     // 0xB28 bit 0
+  std::uint32_t aimer;            // 0xB2C bit 0
+  std::uint32_t pwm_control;
+  std::uint32_t pwm_duty;
+  std::uint32_t pwm_period;
+  std::uint32_t clocks;           // the clock-enable register
+  std::uint64_t frames;           // frames the sensor started since it was powered
+  std::uint64_t frames_captured;  // frames whose every line went to the DMA channel
+};
+
 struct BoardState {
   std::uint32_t magic;
   std::uint32_t version;
@@ -147,6 +166,7 @@ struct BoardState {
   std::uint32_t soft_resets;
   std::int64_t off_since;         // host time (seconds) of the last power-off
   FlashBlock flash[kFlashBlocks];
+  ImagerBoardState imager;
 };
 
 class Board {
