@@ -48,4 +48,41 @@ TEST(TermsimRangeTest, TakesATerminalOutOfRangeAndBack) {
   EXPECT_EQ(Range({"/no/such/terminal", "out"}), 2);
 }
 
+TEST(TermsimRangeTest, PutsTerminalsInRooms) {
+  ce::test::TempIrdaSpace space;
+  ce::test::TempTerminal a, b;
+  b.SetConf("irda_id", "0x0000BBBB");
+  int error = 0;
+  auto station_a = ce::irda::Station::Open(a.Root(), &error);
+  auto station_b = ce::irda::Station::Open(b.Root(), &error);
+  ASSERT_TRUE(station_a && station_b);
+  const std::string dir_a = a.Root().string(), dir_b = b.Root().string();
+  std::string out;
+
+  ASSERT_EQ(Range({dir_b, "in", "pair-1"}), 0);
+  EXPECT_TRUE(station_a->Discover().empty());
+  ASSERT_EQ(Range({dir_b}, &out), 0);
+  EXPECT_EQ(out, "in pair-1\n");
+  ASSERT_EQ(Range({dir_a, "in", "pair-1"}), 0);
+  EXPECT_EQ(station_a->Discover().size(), 1u);
+  // Out and back in without a room: still in pair-1.
+  ASSERT_EQ(Range({dir_b, "out"}), 0);
+  ASSERT_EQ(Range({dir_b, "in"}), 0);
+  ASSERT_EQ(Range({dir_b}, &out), 0);
+  EXPECT_EQ(out, "in pair-1\n");
+  // "" is the open floor.
+  ASSERT_EQ(Range({dir_b, "in", ""}), 0);
+  ASSERT_EQ(Range({dir_b}, &out), 0);
+  EXPECT_EQ(out, "in\n");
+  EXPECT_TRUE(station_a->Discover().empty());
+
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{dir_b, "in", "two words"},
+                                              {dir_b, "in", std::string(ce::irda::kRoomMax + 1, 'x')},
+                                              {dir_b, "out", "pair-1"},
+                                              {dir_b, "in", "pair-1", "more"}})
+    EXPECT_EQ(Range(bad), 2) << bad.back();
+  ASSERT_EQ(Range({dir_b}, &out), 0);
+  EXPECT_EQ(out, "in\n");  // a refused command changed nothing
+}
+
 }  // namespace
