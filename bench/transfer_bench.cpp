@@ -7,7 +7,10 @@
 //           rz) over the same cable with the same files;
 //   IrDA    between two terminals in one infrared space, and
 //   TCP     to the VANTO host peer on loopback: payload bytes a second as a
-//           ratio of a bare loopback TCP copy of the same bytes.
+//           ratio of what a user would run instead to move the same files
+//           over the same loopback, rsync to an rsync daemon. The IrDA rows
+//           are printed twice, the second time without the pause the link
+//           keeps before its first look for a peer ("(-1 s)").
 // Each time is the whole run of the sending program (start, connect, identity,
 // files, end); every received file is checked against what was sent.
 //
@@ -15,10 +18,7 @@
 // --serial-large: the 16 MiB file over the paced cable takes about 25 minutes
 // each way of measuring; `shrink` sends 2 MiB in its place, `skip` leaves it out
 // of the serial rows.
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,129 +27,24 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ce/process.h"
 #include "ce/serial_link.h"
+#include "kirp/irda_transport.h"
+#include "rsync_daemon.h"
+#include "terminal_runs.h"
 #include "vanto/host_peer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr double kSerialLimit = 11520.0;  // bytes/s at 115200 bit/s, ten bits a byte
-
-struct FileSet {
-  std::string label;
-  std::vector<std::pair<std::string, Bytes>> files;  // name, content
-  std::size_t Size() const {
-    std::size_t n = 0;
-    for (const auto& f : files) n += f.second.size();
-    return n;
-  }
-};
-
-Bytes RandomBytes(std::mt19937& random, std::size_t n) {
-  Bytes b(n);
-  for (auto& v : b) v = static_cast<std::uint8_t>(random());
-  return b;
-}
-
-fs::path BinDir() {
-  if (const char* env = std::getenv("ORVIK_BIN"); env && *env) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-// A host command, waited for; its exit status.
-int RunHost(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-struct Terminal {
-  fs::path root;
-  explicit Terminal(fs::path r) : root(std::move(r)) {
-    if (RunHost({(BinDir() / "termsim").string(), "init", root.string()}) != 0) {
-      std::fprintf(stderr, "transfer_bench: termsim init %s failed\n", root.c_str());
-      std::exit(1);
-    }
-  }
-  fs::path Files() const { return root / "fs"; }
-  void SetNumber(const std::string& name, unsigned value) const {
-    RunHost({(BinDir() / "termsim").string(), "reg", root.string(), "set", "HKCU\\Software\\ORVIK\\KIRP", name,
-             "REG_DWORD", std::to_string(value)});
-  }
-  // Starts a host command inside the terminal.
-  int Spawn(const std::vector<std::string>& argv) const { return ce::SpawnInTerminal(root, argv); }
-};
-
-void PutFiles(const fs::path& folder, const FileSet& set) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  for (const auto& [name, content] : set.files) {
-    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                           static_cast<std::streamsize>(content.size()));
-  }
-}
-
-Bytes ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Every file of the set arrived whole in `folder` (names compared without case).
-bool Arrived(const fs::path& folder, const FileSet& set) {
-  for (const auto& [name, content] : set.files) {
-    bool found = false;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-      std::string a = entry.path().filename().string(), b = name;
-      for (auto& c : a) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      for (auto& c : b) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (a == b) {
-        found = ReadAll(entry.path()) == content;
-        break;
-      }
-    }
-    if (!found) {
-      std::fprintf(stderr, "transfer_bench: %s did not arrive whole in %s\n", name.c_str(), folder.c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// The full exit code of a process started in a terminal; 0xFFFFFFFF when it
-// did not start or could not be waited for.
-std::uint32_t ExitCodeOf(int pid) {
-  if (pid <= 0) return 0xFFFFFFFFu;
-  return ce::WaitFullExitCode(pid).value_or(0xFFFFFFFFu);
-}
-
-// Waits for a process started in a terminal; kills it when it has not ended
-// within `limit` (a waiting end whose peer never came).
-void WaitOrKill(int pid, std::chrono::seconds limit) {
-  auto done = std::async(std::launch::async, [pid] { return ce::WaitFullExitCode(pid); });
-  if (done.wait_for(limit) != std::future_status::ready) ::kill(pid, SIGKILL);
-  done.wait();
-}
 
 struct Options {
   std::string program = "KIRP_MRL";
@@ -208,61 +103,19 @@ double ZmodemRun(const Terminal& sender, const Terminal& receiver, const FileSet
   return Arrived(into, set) ? seconds : -1;
 }
 
-// A bare copy of the set's bytes over a loopback TCP connection: seconds.
-double BareTcpCopy(const FileSet& set) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 1) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    std::perror("transfer_bench: loopback socket");
-    std::exit(1);
-  }
-  const std::size_t total = set.Size();
-  const auto start = Clock::now();
-  std::thread reader([&] {
-    const int fd = ::accept(listener, nullptr, nullptr);
-    std::vector<char> buf(1 << 16);
-    std::size_t got = 0;
-    while (got < total) {
-      const ssize_t n = ::read(fd, buf.data(), buf.size());
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-  });
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::exit(1);
-  for (const auto& f : set.files) {
-    std::size_t sent = 0;
-    while (sent < f.second.size()) {
-      const ssize_t n = ::write(fd, f.second.data() + sent, f.second.size() - sent);
-      if (n <= 0) std::exit(1);
-      sent += static_cast<std::size_t>(n);
-    }
-  }
-  reader.join();
-  const double seconds = Seconds(start);
-  ::close(fd);
-  ::close(listener);
-  return seconds;
-}
-
 // The table goes here; what the programs print goes to a log in the work folder.
 FILE* g_table = stdout;
 
 void Row(const char* link, const std::string& what, const FileSet& set, const char* baseline, double seconds,
          double base_seconds_or_rate, bool rate) {
-  if (seconds < 0) {
-    std::fprintf(g_table, "| %-6s | %-22s | %9.3f | %-24s | FAILED   |\n", link, what.c_str(), set.Size() / 1048576.0, baseline);
+  if (seconds < 0 || base_seconds_or_rate < 0) {
+    std::fprintf(g_table, "| %-6s | %-28s | %9.3f | %-24s | FAILED   |\n", link, what.c_str(), set.Size() / 1048576.0, baseline);
     std::fflush(g_table);
     return;
   }
   const double throughput = static_cast<double>(set.Size()) / seconds;
   const double base = rate ? base_seconds_or_rate : static_cast<double>(set.Size()) / base_seconds_or_rate;
-  std::fprintf(g_table, "| %-6s | %-22s | %9.3f | %-24s | %8.4f | %10.0f B/s in %.2f s\n", link, what.c_str(),
+  std::fprintf(g_table, "| %-6s | %-28s | %9.3f | %-24s | %8.4f | %10.0f B/s in %.2f s\n", link, what.c_str(),
               set.Size() / 1048576.0, baseline, throughput / base, throughput, seconds);
   std::fflush(g_table);
 }
@@ -299,16 +152,25 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/orvik-transfer-bench-XXXXXX";
   if (!::mkdtemp(tmpl)) return 1;
   const fs::path work = tmpl;
-  ::setenv("ORVIK_IRDA_SPACE", (work / "irda").c_str(), 1);
-  fs::create_directories(work / "irda");
-  fs::permissions(work / "irda", fs::perms::owner_all);
+  UsePrivateIrdaSpace(work);
   const Terminal a(work / "A"), b(work / "B");
+  std::optional<RsyncDaemon> rsync;
+  if (o.Runs("irda") || o.Runs("tcp")) {
+    std::string why;
+    rsync.emplace(work / "rsync");
+    if (!rsync->Start(&why)) {
+      std::fprintf(stderr, "transfer_bench: the rsync daemon: %s\n", why.c_str());
+      return 1;
+    }
+  }
+  // rsync of the same files from the sending terminal's folder: seconds.
+  const auto rsync_copy = [&](const FileSet& set) { return rsync->Copy(a.Files() / "Temp" / "SET", set); };
 
   g_table = ::fdopen(::dup(1), "w");
   if (!std::freopen((work / "programs.log").c_str(), "w", stdout)) return 1;
   std::fprintf(g_table, "transfer_bench: %s (its output: %s)\n", o.program.c_str(), (work / "programs.log").c_str());
-  std::fprintf(g_table, "| link   | files                  | MiB       | against                  | ratio    | throughput\n");
-  std::fprintf(g_table, "|--------|------------------------|-----------|--------------------------|----------|-----------\n");
+  std::fprintf(g_table, "| link   | files                        | MiB       | against                  | ratio    | throughput\n");
+  std::fprintf(g_table, "|--------|------------------------------|-----------|--------------------------|----------|-----------\n");
   std::fflush(g_table);
 
   if (o.Runs("serial")) {
@@ -334,7 +196,10 @@ int main(int argc, char** argv) {
     for (const FileSet* set : {&one, &large, &small}) {
       const double t =
           ProgramRun(o, &b, "/Y={IrDA,115200,I}", a, "/Y={IrDA,115200,H}", *set, b.Files() / "Recv", "\\Recv\\");
-      Row("IrDA", set->label, *set, "bare loopback TCP copy", t, BareTcpCopy(*set), false);
+      const double base = rsync_copy(*set);
+      Row("IrDA", set->label, *set, "rsync to rsync daemon", t, base, false);
+      Row("IrDA", set->label + " (-1 s)", *set, "rsync to rsync daemon",
+          t < 0 ? t : t - kirp::kDiscoveryPauseMs / 1000.0, base, false);
     }
   }
   if (o.Runs("tcp")) {
@@ -355,10 +220,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "transfer_bench: the host got %zu of %zu bytes\n", got, set->Size());
         t = -1;
       }
-      Row("TCP", set->label, *set, "bare loopback TCP copy", t, BareTcpCopy(*set), false);
+      Row("TCP", set->label, *set, "rsync to rsync daemon", t, rsync_copy(*set), false);
     }
   }
   std::fflush(stdout);
+  rsync.reset();
   if (std::getenv("ORVIK_BENCH_KEEP") == nullptr) {
     std::error_code ec;
     fs::remove_all(work, ec);

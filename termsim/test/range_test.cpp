@@ -2,6 +2,7 @@
 // IrDA stacks open in this process.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,22 @@ int Range(const std::vector<std::string>& args, std::string* out = nullptr) {
   return r.status;
 }
 
-TEST(TermsimRangeTest, TakesATerminalOutOfRangeAndBack) {
+// Two terminals with their IrDA stacks open; B is 0x0000BBBB.
+class TermsimRangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b.SetConf("irda_id", "0x0000BBBB");
+    int error = 0;
+    station_a = ce::irda::Station::Open(a.Root(), &error);
+    station_b = ce::irda::Station::Open(b.Root(), &error);
+    ASSERT_TRUE(station_a && station_b);
+  }
   ce::test::TempIrdaSpace space;  // the tool inherits it
   ce::test::TempTerminal a, b;
-  b.SetConf("irda_id", "0x0000BBBB");
-  int error = 0;
-  auto station_a = ce::irda::Station::Open(a.Root(), &error);
-  auto station_b = ce::irda::Station::Open(b.Root(), &error);
-  ASSERT_TRUE(station_a && station_b);
+  std::shared_ptr<ce::irda::Station> station_a, station_b;
+};
+
+TEST_F(TermsimRangeTest, TakesATerminalOutOfRangeAndBack) {
   ASSERT_EQ(station_a->Discover().size(), 1u);
 
   const std::string dir = b.Root().string();
@@ -46,6 +55,36 @@ TEST(TermsimRangeTest, TakesATerminalOutOfRangeAndBack) {
 
   EXPECT_EQ(Range({dir, "sideways"}), 2);
   EXPECT_EQ(Range({"/no/such/terminal", "out"}), 2);
+}
+
+TEST_F(TermsimRangeTest, PutsTerminalsInRooms) {
+  const std::string dir_a = a.Root().string(), dir_b = b.Root().string();
+  std::string out;
+
+  ASSERT_EQ(Range({dir_b, "in", "pair-1"}), 0);
+  EXPECT_TRUE(station_a->Discover().empty());
+  ASSERT_EQ(Range({dir_b}, &out), 0);
+  EXPECT_EQ(out, "in pair-1\n");
+  ASSERT_EQ(Range({dir_a, "in", "pair-1"}), 0);
+  EXPECT_EQ(station_a->Discover().size(), 1u);
+  // Out and back in without a room: still in pair-1.
+  ASSERT_EQ(Range({dir_b, "out"}), 0);
+  ASSERT_EQ(Range({dir_b, "in"}), 0);
+  ASSERT_EQ(Range({dir_b}, &out), 0);
+  EXPECT_EQ(out, "in pair-1\n");
+  // "" is the open floor.
+  ASSERT_EQ(Range({dir_b, "in", ""}), 0);
+  ASSERT_EQ(Range({dir_b}, &out), 0);
+  EXPECT_EQ(out, "in\n");
+  EXPECT_TRUE(station_a->Discover().empty());
+
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{dir_b, "in", "two words"},
+                                              {dir_b, "in", std::string(ce::irda::kRoomMax + 1, 'x')},
+                                              {dir_b, "out", "pair-1"},
+                                              {dir_b, "in", "pair-1", "more"}})
+    EXPECT_EQ(Range(bad), 2) << bad.back();
+  ASSERT_EQ(Range({dir_b}, &out), 0);
+  EXPECT_EQ(out, "in\n");  // a refused command changed nothing
 }
 
 }  // namespace

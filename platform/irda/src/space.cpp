@@ -48,7 +48,7 @@ std::shared_ptr<Space> Space::Open(int* error) {
     *error = WSAENETDOWN;
     return nullptr;
   }
-  space->region_ = SharedRegion::Open(space->dir_ / "devices", sizeof(DeviceTable));
+  space->region_ = SharedRegion::Open(space->dir_ / "device-table", sizeof(DeviceTable));
   if (!space->region_) {
     *error = WSAENETDOWN;
     return nullptr;
@@ -120,10 +120,16 @@ int Space::FindRow(const std::string& root) {
   return -1;
 }
 
-int Space::FindPresentRow(std::uint32_t id) {
+bool Space::SeeEachOther(int a, int b) {
+  const DeviceRow& ra = Table().rows[a];
+  const DeviceRow& rb = Table().rows[b];
+  return ra.out_of_range == 0 && rb.out_of_range == 0 && std::strcmp(ra.room, rb.room) == 0;
+}
+
+int Space::FindVisibleRow(std::uint32_t id, int from) {
   for (int i = 0; i < kMaxDevices; ++i) {
     const DeviceRow& r = Table().rows[i];
-    if (r.root[0] != '\0' && r.id == id && r.out_of_range == 0 && RowPresent(i)) return i;
+    if (i != from && r.root[0] != '\0' && r.id == id && SeeEachOther(i, from) && RowPresent(i)) return i;
   }
   return -1;
 }
@@ -147,7 +153,7 @@ int Space::TakeFreeRow(const std::string& root, const Identity& identity) {
 
 void Space::FreeRowIfUnused(int row) {
   DeviceRow& r = Table().rows[row];
-  if (r.root[0] == '\0' || r.out_of_range != 0) return;
+  if (r.root[0] == '\0' || r.out_of_range != 0 || r.room[0] != '\0') return;
   for (const Owner& s : r.stations)
     if (s.pid != 0) return;
   for (const ListenerSlot& l : r.listeners)

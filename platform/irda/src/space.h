@@ -12,7 +12,7 @@
 
 namespace ce::irda {
 
-inline constexpr int kMaxDevices = 32;
+inline constexpr int kMaxDevices = 128;
 inline constexpr int kMaxStations = 8;   // per device
 inline constexpr int kMaxListeners = 8;  // per device
 inline constexpr int kMaxIas = 16;       // per device
@@ -42,13 +42,15 @@ struct IasSlot {
 };
 
 // One terminal. A row is in use while its root is not empty; it is kept while
-// a station of the terminal is open or while the terminal is out of range.
+// a station of the terminal is open, while the terminal is out of range or
+// while it stands in a room.
 struct DeviceRow {
   char root[kRootMax + 1];
   std::uint32_t gen;  // new each time the row is taken, so links can tell a reused row
   std::uint32_t id;
   char nickname[kNicknameMax + 1];
   std::uint32_t out_of_range;
+  char room[kRoomMax + 1];  // empty: the open floor
   std::uint32_t pdu_size;
   Owner stations[kMaxStations];
   ListenerSlot listeners[kMaxListeners];
@@ -96,8 +98,11 @@ class Space {
   // Frees the slots of ended processes and the rows nobody keeps.
   void Sweep();
   int FindRow(const std::string& root);
-  // A row in use with an open station, in range, with that device id.
-  int FindPresentRow(std::uint32_t id);
+  // A row in use with an open station, in range, with that device id, that
+  // the device of row `from` sees: both in range and in one room.
+  int FindVisibleRow(std::uint32_t id, int from);
+  // The devices of rows `a` and `b` are in range and in one room.
+  bool SeeEachOther(int a, int b);
   bool RowPresent(int row);
   int TakeFreeRow(const std::string& root, const Identity& identity);
   void FreeRowIfUnused(int row);

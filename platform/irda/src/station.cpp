@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "ce/irda_medium.h"
 #include "ce/socket_error.h"
@@ -135,8 +136,7 @@ std::uint32_t Station::NewToken() {
 bool Station::LinkUp(int row, std::uint32_t gen) {
   const DeviceRow& own = space_->Table().rows[row_];
   const DeviceRow& peer = space_->Table().rows[row];
-  return own.gen == gen_ && own.out_of_range == 0 && peer.gen == gen && peer.out_of_range == 0 &&
-         space_->RowPresent(row);
+  return own.gen == gen_ && peer.gen == gen && space_->SeeEachOther(row_, row) && space_->RowPresent(row);
 }
 
 std::vector<DeviceInfo> Station::Discover() {
@@ -146,7 +146,7 @@ std::vector<DeviceInfo> Station::Discover() {
   if (space_->Table().rows[row_].out_of_range != 0) return found;
   for (int i = 0; i < kMaxDevices; ++i) {
     const DeviceRow& r = space_->Table().rows[i];
-    if (i == row_ || r.root[0] == '\0' || r.out_of_range != 0 || !space_->RowPresent(i)) continue;
+    if (i == row_ || r.root[0] == '\0' || !space_->SeeEachOther(row_, i) || !space_->RowPresent(i)) continue;
     found.push_back(DeviceInfo{r.id, r.nickname});
   }
   return found;
@@ -155,8 +155,8 @@ std::vector<DeviceInfo> Station::Discover() {
 int Station::QueryIas(std::uint32_t device, const std::string& class_name, const std::string& attribute,
                       AttribValue* value) {
   SharedRegion::Guard lock(space_->Region());
-  const int row = space_->FindPresentRow(device);
-  if (row < 0 || row == row_ || space_->Table().rows[row_].out_of_range != 0) return WSAETIMEDOUT;
+  const int row = space_->FindVisibleRow(device, row_);
+  if (row < 0) return WSAETIMEDOUT;
   DeviceRow& r = space_->Table().rows[row];
   *value = AttribValue{};
   bool class_there = false;
@@ -283,8 +283,8 @@ std::unique_ptr<Connection> Station::Connect(std::uint32_t device, const std::st
   {
     SharedRegion::Guard lock(space_->Region());
     space_->Sweep();
-    peer_row = space_->FindPresentRow(device);
-    if (peer_row < 0 || peer_row == row_ || space_->Table().rows[row_].out_of_range != 0) {
+    peer_row = space_->FindVisibleRow(device, row_);
+    if (peer_row < 0) {
       *error = WSAETIMEDOUT;
       return nullptr;
     }
@@ -315,7 +315,13 @@ std::unique_ptr<Connection> Station::Connect(std::uint32_t device, const std::st
   return std::unique_ptr<Connection>(new Connection(shared_from_this(), fd, peer_row, peer_gen, device, pdu, nine_wire));
 }
 
-bool SetInRange(const std::filesystem::path& terminal_root, bool in_range, std::string* why) {
+namespace {
+
+// Runs `change` on the row of a terminal, taking one for it when it has none
+// and `needs_row` says the change must be kept; frees the row again when
+// nothing keeps it.
+template <typename Change>
+bool ChangeRow(const std::filesystem::path& terminal_root, bool needs_row, std::string* why, Change change) {
   int error = 0;
   auto space = Space::Open(&error);
   if (!space) {
@@ -327,26 +333,62 @@ bool SetInRange(const std::filesystem::path& terminal_root, bool in_range, std::
   space->Sweep();
   int row = space->FindRow(key);
   if (row < 0) {
-    if (in_range) return true;
+    if (!needs_row) return true;
     row = space->TakeFreeRow(key, IdentityOf(terminal_root));
     if (row < 0) {
       if (why) *why = "the infrared space is full";
       return false;
     }
   }
-  space->Table().rows[row].out_of_range = in_range ? 0 : 1;
+  change(space->Table().rows[row]);
   space->NoteChange();
   space->FreeRowIfUnused(row);
   return true;
 }
 
-bool InRange(const std::filesystem::path& terminal_root) {
+// The row of a terminal as it stands now (a copy), or nothing when it has none.
+std::optional<DeviceRow> RowOf(const std::filesystem::path& terminal_root) {
   int error = 0;
   auto space = Space::Open(&error);
-  if (!space) return true;
+  if (!space) return std::nullopt;
   SharedRegion::Guard lock(space->Region());
   const int row = space->FindRow(RootKey(terminal_root));
-  return row < 0 || space->Table().rows[row].out_of_range == 0;
+  if (row < 0) return std::nullopt;
+  return space->Table().rows[row];
+}
+
+}  // namespace
+
+bool SetInRange(const std::filesystem::path& terminal_root, bool in_range, std::string* why) {
+  return ChangeRow(terminal_root, !in_range, why, [&](DeviceRow& r) { r.out_of_range = in_range ? 0 : 1; });
+}
+
+bool InRange(const std::filesystem::path& terminal_root) {
+  const auto row = RowOf(terminal_root);
+  return !row || row->out_of_range == 0;
+}
+
+bool ValidRoomName(const std::string& room) {
+  if (room.size() > kRoomMax) return false;
+  for (unsigned char c : room)
+    if (c <= ' ' || c == 0x7F) return false;
+  return true;
+}
+
+bool PutInRoom(const std::filesystem::path& terminal_root, const std::string& room, std::string* why) {
+  if (!ValidRoomName(room)) {
+    if (why) *why = "a room's name is at most " + std::to_string(kRoomMax) + " bytes without spaces or control characters";
+    return false;
+  }
+  return ChangeRow(terminal_root, !room.empty(), why, [&](DeviceRow& r) {
+    r.out_of_range = 0;
+    CopyText(r.room, sizeof r.room, room);
+  });
+}
+
+std::string RoomOf(const std::filesystem::path& terminal_root) {
+  const auto row = RowOf(terminal_root);
+  return row ? std::string(row->room) : std::string();
 }
 
 }  // namespace ce::irda

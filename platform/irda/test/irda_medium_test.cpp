@@ -96,6 +96,90 @@ TEST_F(IrdaMediumTest, RangeIsKeptForATerminalWithoutStation) {
   EXPECT_EQ(a->Discover().size(), 1u);
 }
 
+TEST_F(IrdaMediumTest, TerminalsSeeOnlyTheTerminalsOfTheirRoom) {
+  test::TempTerminal c_term, d_term;
+  c_term.SetConf("irda_id", "0x0C0C0C0C");
+  d_term.SetConf("irda_id", "0x0D0D0D0D");
+  ASSERT_TRUE(PutInRoom(a_.Root(), "east", nullptr));
+  ASSERT_TRUE(PutInRoom(b_.Root(), "east", nullptr));
+  ASSERT_TRUE(PutInRoom(c_term.Root(), "west", nullptr));
+  auto a = Open(a_);
+  auto b = Open(b_);
+  auto c = Open(c_term);
+  auto d = Open(d_term);  // on the open floor
+  EXPECT_EQ(RoomOf(a_.Root()), "east");
+  EXPECT_EQ(RoomOf(d_term.Root()), "");
+
+  const auto expect_sight = [](const char* when, std::vector<std::pair<Station*, std::vector<std::uint32_t>>> cases) {
+    for (const auto& [station, sees] : cases)
+      EXPECT_EQ(Ids(station->Discover()), sees) << when << ": " << std::hex << station->Self().id;
+  };
+  expect_sight("A and B in the east room, C in the west room, D on the floor",
+               {{a.get(), {0x0B0B0B0B}}, {b.get(), {0x0A0A0A0A}}, {c.get(), {}}, {d.get(), {}}});
+
+  // Across rooms, nothing answers: no IAS, no connection.
+  int error = 0;
+  auto listener = c->Bind("IrDA:IrCOMM", false, &error);
+  ASSERT_TRUE(listener) << error;
+  ASSERT_EQ(listener->Listen(5), 0);
+  AttribValue value;
+  EXPECT_EQ(a->QueryIas(0x0C0C0C0C, "IrDA:IrCOMM", kLsapSelAttribute, &value), WSAETIMEDOUT);
+  EXPECT_FALSE(a->Connect(0x0C0C0C0C, "IrDA:IrCOMM", false, &error));
+  EXPECT_EQ(error, WSAETIMEDOUT);
+  EXPECT_FALSE(d->Connect(0x0C0C0C0C, "IrDA:IrCOMM", false, &error));
+
+  // D walks into the west room and reaches C; then C back onto the floor.
+  ASSERT_TRUE(PutInRoom(d_term.Root(), "west", nullptr));
+  expect_sight("D joined C", {{c.get(), {0x0D0D0D0D}}, {d.get(), {0x0C0C0C0C}}, {a.get(), {0x0B0B0B0B}}});
+  auto link = d->Connect(0x0C0C0C0C, "IrDA:IrCOMM", false, &error);
+  ASSERT_TRUE(link) << error;
+  EXPECT_FALSE(link->Broken());
+  ASSERT_TRUE(PutInRoom(c_term.Root(), "", nullptr));
+  EXPECT_TRUE(link->Broken());  // C left the room: the link is gone for good
+  expect_sight("C on the floor", {{c.get(), {}}, {d.get(), {}}});
+
+  // Out of range and back keeps the room.
+  ASSERT_TRUE(SetInRange(a_.Root(), false, nullptr));
+  expect_sight("A out", {{b.get(), {}}});
+  ASSERT_TRUE(SetInRange(a_.Root(), true, nullptr));
+  EXPECT_EQ(RoomOf(a_.Root()), "east");
+  expect_sight("A back", {{b.get(), {0x0A0A0A0A}}});
+}
+
+TEST_F(IrdaMediumTest, TheRoomIsKeptForATerminalWithoutStation) {
+  ASSERT_TRUE(PutInRoom(b_.Root(), "lab", nullptr));
+  auto a = Open(a_);
+  {
+    auto b = Open(b_);
+    EXPECT_TRUE(a->Discover().empty());
+  }
+  auto b = Open(b_);  // comes up in the lab again
+  EXPECT_TRUE(a->Discover().empty());
+  ASSERT_TRUE(PutInRoom(a_.Root(), "lab", nullptr));
+  EXPECT_EQ(Ids(a->Discover()), std::vector<std::uint32_t>{0x0B0B0B0B});
+}
+
+TEST(IrdaRoomNameTest, NamesAreShortPrintableWords) {
+  const struct {
+    std::string name;
+    bool valid;
+  } cases[] = {
+      {"", true},  // the open floor
+      {"east", true},
+      {"pair-07", true},
+      {"部屋", true},
+      {std::string(kRoomMax, 'r'), true},
+      {std::string(kRoomMax + 1, 'r'), false},
+      {"two words", false},
+      {"tab\there", false},
+      {"line\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ValidRoomName(c.name), c.valid) << c.name;
+  std::string why;
+  EXPECT_FALSE(PutInRoom("/nonexistent-terminal", "two words", &why));
+  EXPECT_NE(why.find("room"), std::string::npos);
+}
+
 TEST_F(IrdaMediumTest, IdentityFromTerminalConf) {
   test::TempTerminal bare;  // no IrDA keys: an id from the folder
   const Identity first = IdentityOf(bare.Root());

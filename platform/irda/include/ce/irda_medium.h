@@ -5,7 +5,10 @@
 // IrDA stack open (a Station: in practice, while a program holds an IrDA
 // socket). Its device id and nickname come from its terminal.conf (`irda_id`,
 // `irda_nickname`); a device can be taken out of range and back
-// (`termsim range DIR out|in`). Discovery lists the other devices in range;
+// (`termsim range DIR out|in`), and terminals stand in rooms (`termsim range
+// DIR in ROOM`): a device sees only the devices of its own room, and all
+// terminals not put in a room stand together on the open floor. Discovery
+// lists the other devices in range in the same room;
 // each device has an IAS database in which a listening service publishes its
 // LSAP selector (class = service name, attribute "IrDA:TinyTP:LsapSel",
 // integer); a connection to a device's LSAP selector carries the byte stream
@@ -40,6 +43,7 @@ inline constexpr std::size_t kNicknameMax = 21;      // bytes, without the NUL
 inline constexpr std::size_t kClassNameMax = 63;     // bytes, without the NUL
 inline constexpr std::size_t kAttribNameMax = 255;   // bytes, without the NUL
 inline constexpr std::size_t kAttribValueMax = 256;  // bytes of an octet sequence or a user string
+inline constexpr std::size_t kRoomMax = 31;          // bytes of a room's name
 inline constexpr std::uint32_t kDefaultPduSize = 2045;
 inline constexpr std::uint8_t kLsapMin = 1;
 inline constexpr std::uint8_t kLsapMax = 0x6F;
@@ -85,6 +89,15 @@ struct AttribValue {
 bool SetInRange(const std::filesystem::path& terminal_root, bool in_range, std::string* why);
 // Whether a terminal is in range (true unless it was taken out).
 bool InRange(const std::filesystem::path& terminal_root);
+// Puts a terminal into range in a room (empty: the open floor). Like the
+// range, it holds for the terminal's present and later stations until
+// changed; links to devices of the room it leaves break. False (with the
+// reason) for a bad name (ValidRoomName) or when the space cannot be used.
+bool PutInRoom(const std::filesystem::path& terminal_root, const std::string& room, std::string* why);
+// The room a terminal stands in (empty: the open floor).
+std::string RoomOf(const std::filesystem::path& terminal_root);
+// A room's name: at most kRoomMax bytes, no spaces or control characters.
+bool ValidRoomName(const std::string& room);
 
 class Space;
 class Station;
@@ -194,8 +207,8 @@ class Station : public std::enable_shared_from_this<Station> {
   const Identity& Self() const { return identity_; }
   const std::filesystem::path& Root() const { return root_; }
 
-  // The other devices in range, in the order they came (none while this
-  // terminal is out of range).
+  // The other devices in range in this terminal's room, in the order they
+  // came (none while this terminal is out of range).
   std::vector<DeviceInfo> Discover();
   // Asks the IAS of a device in range. WSAETIMEDOUT when it is not in range.
   int QueryIas(std::uint32_t device, const std::string& class_name, const std::string& attribute,
