@@ -1,5 +1,7 @@
 // Init step: the platform's identity in the registry (HKLM\Platform: Name and
-// Build of the terminal's system image), as the image has them unless set.
+// Build of the terminal's system image), as the image has them unless set,
+// and the key of the installed applications (HKLM\SOFTWARE\Apps), which the
+// image brings empty.
 #include <string>
 
 #include "ce/registry.h"
@@ -21,6 +23,11 @@ bool WritePlatformIdentity(const termsim::InitContext&) {
   if (ce::RegQueryValueEx(key, u"Build", &type, nullptr, &size) != ce::ERROR_SUCCESS) {
     const ce::DWORD build = 4139;
     ce::RegSetValueEx(key, u"Build", ce::REG_DWORD, &build, sizeof build);
+  }
+  ce::RegCloseKey(key);
+  if (ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps", 0, &key, nullptr) != ce::ERROR_SUCCESS) {
+    termsim::Complain("cannot make the key of the installed applications");
+    return false;
   }
   ce::RegCloseKey(key);
   return true;

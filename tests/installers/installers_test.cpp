@@ -262,7 +262,7 @@ TEST_F(InstallersTest, PatchesInstallInNameOrderUpToTheLimitOfThirtyCabs) {
 
   // Under the limit the patches go in name order (case counting): A before B.
   ce::RegDeleteKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps");
-  SetText(u"SOFTWARE\\Apps\\Placeholder", u"CabFile", u"none");
+  SetText(u"SOFTWARE\\Apps\\Not installed", u"CabFile", u"\\FlashDisk\\CE\\ARM\\PatchA.cab");
   ce::RegDeleteKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Test");
   ce::DeleteFile(u"\\FlashDisk\\CE\\ARM\\PatchC.cab");
   boxes.Clear();
@@ -278,8 +278,6 @@ TEST_F(InstallersTest, TheDeleteListDeletesPlainNamesOfItsFolderUpToAnEmptyLine)
   ce::SetFileAttributes(u"\\FlashDisk\\CE\\ARM\\B.CAB", ce::FILE_ATTRIBUTE_READONLY);
   Write(u"\\FlashDisk\\CE\\ARM\\DeleteCab.ini",
         "A.CAB\r\n..\\..\\..\\Windows\\Keep.txt\r\n\\Windows\\Keep.txt\r\nB.CAB\r\n\r\nC.CAB\r\n");
-  // No installed application: an empty Apps key.
-  SetText(u"SOFTWARE\\Apps\\Placeholder", u"CabFile", u"none");
   install::test::BoxAnswerer boxes;
   // D.CAB is no package: its installation fails, after the list was done.
   EXPECT_EQ(RunAutoSetup(), 0u);
@@ -291,7 +289,6 @@ TEST_F(InstallersTest, TheDeleteListDeletesPlainNamesOfItsFolderUpToAnEmptyLine)
 }
 
 TEST_F(InstallersTest, QuietRunsWelcomeWindowCalibrationAndASecondStart) {
-  SetText(u"SOFTWARE\\Apps\\Placeholder", u"CabFile", u"none");
   // A second AutoSetup while one runs ends at once and says nothing.
   {
     ce::HANDLE setup = ce::CreateMutex(1, u"Setup");
