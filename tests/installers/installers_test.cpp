@@ -19,11 +19,18 @@
 #include "ce/window.h"
 #include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/tree_contents.h"
 #include "ce/testing/wait_until.h"
 #include "ce/text.h"
 #include "install/box_answerer.h"
 
 namespace {
+
+using ce::test::Exists;
+
+void Write(std::u16string_view path, std::string_view bytes) {
+  ASSERT_TRUE(ce::test::WriteTreeFile(path, bytes)) << ce::Utf16ToUtf8(path);
+}
 
 using ce::test::WaitUntil;
 
@@ -33,46 +40,10 @@ constexpr char16_t kStartup[] = u"\\Windows\\スタートアップ";
 constexpr char16_t kSuccessText[] = u"インストールが成功しました。\n5秒後に自動的にデバイスがリセットされます。|";
 constexpr char16_t kInstallErrorText[] = u"インストールでエラーが発生しました。\nリセット後、もう一度行って下さい。|";
 
-bool Exists(std::u16string_view path) { return ce::GetFileAttributes(path) != ce::INVALID_FILE_ATTRIBUTES; }
 
-std::string Read(const std::u16string& path) {
-  ce::UniqueHandle h(ce::CreateFile(path, ce::GENERIC_READ, ce::FILE_SHARE_READ, ce::OPEN_EXISTING, 0));
-  if (!ce::IsValidHandle(h.get())) return "(missing)";
-  std::string bytes(4096, '\0');
-  ce::DWORD got = 0;
-  ce::ReadFile(h.get(), bytes.data(), static_cast<ce::DWORD>(bytes.size()), &got);
-  bytes.resize(got);
-  return bytes;
-}
 
-void Write(const std::u16string& path, const std::string& bytes) {
-  ce::UniqueHandle h(ce::CreateFile(path, ce::GENERIC_WRITE, 0, ce::CREATE_ALWAYS, 0));
-  ASSERT_TRUE(ce::IsValidHandle(h.get())) << ce::Utf16ToUtf8(path);
-  ce::DWORD written = 0;
-  ASSERT_TRUE(ce::WriteFile(h.get(), bytes.data(), static_cast<ce::DWORD>(bytes.size()), &written));
-}
 
-std::optional<std::u16string> Text(std::u16string_view key_path, std::u16string_view name) {
-  ce::HKEY key = nullptr;
-  if (ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, &key) != ce::ERROR_SUCCESS) return std::nullopt;
-  char16_t text[300] = {};
-  ce::DWORD size = sizeof text - 2, type = 0;
-  const auto r = ce::RegQueryValueEx(key, name, &type, text, &size);
-  ce::RegCloseKey(key);
-  if (r != ce::ERROR_SUCCESS) return std::nullopt;
-  return std::u16string(text);
-}
 
-void SetValue(std::u16string_view key_path, std::u16string_view name, ce::DWORD type, const void* data, ce::DWORD size) {
-  ce::HKEY key = nullptr;
-  ASSERT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, &key, nullptr), ce::ERROR_SUCCESS);
-  ce::RegSetValueEx(key, name, type, data, size);
-  ce::RegCloseKey(key);
-}
-void SetText(std::u16string_view key, std::u16string_view name, std::u16string_view text) {
-  const std::u16string t(text);
-  SetValue(key, name, ce::REG_SZ, t.c_str(), static_cast<ce::DWORD>((t.size() + 1) * 2));
-}
 
 // A package of our own making, as a third party's would be.
 std::string Package(const std::string& description, std::vector<ce::CabinetMember> files = {}) {
@@ -144,22 +115,22 @@ TEST_F(InstallersTest, TheServicePackPatchAndAnotherCabInstallResetAndAreCleaned
                         std::chrono::seconds(30)));
   ASSERT_TRUE(WaitUntil([&] { return !Exists(u"\\FlashDisk\\CE\\ARM\\PatchRK410_007.cab"); }, "the patch CAB is deleted"));
 
-  EXPECT_EQ(Read(u"\\Windows\\KXRead.exe"), ce::ProgramImageContent("KXRead"));
-  EXPECT_EQ(Read(u"\\Windows\\QmsSys.dll"), "ORVIK library: QmsSys\r\n");
-  EXPECT_EQ(Read(u"\\FlashDisk\\ORVIK\\Extra.txt"), "extra");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), ce::ProgramImageContent("KXRead"));
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\QmsSys.dll"), "ORVIK library: QmsSys\r\n");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\FlashDisk\\ORVIK\\Extra.txt"), "extra");
   EXPECT_FALSE(Exists(std::u16string(kStartup) + u"\\Sweeplet.exe")) << "parked after its one run";
   EXPECT_FALSE(Exists(u"\\Temp\\ServicePackOld\\KXRead.exe")) << "the backups are gone";
   EXPECT_FALSE(Exists(u"\\Temp\\ServicePack"));
   EXPECT_TRUE(Exists(u"\\Temp"));
-  EXPECT_EQ(Text(u"SOFTWARE\\ORVIK\\Service Pack", u"Version"), u"2.03");
+  EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\ORVIK\\Service Pack", u"Version"), u"2.03");
   for (auto app : {u"ORVIK RK410 ServicePack 2.03", u"ORVIK RK410 Patch 007", u"ORVIK Extra"})
-    EXPECT_TRUE(Text(std::u16string(u"SOFTWARE\\Apps\\") + app, u"CabFile")) << ce::Utf16ToUtf8(app);
+    EXPECT_TRUE(ce::test::RegistryText(std::u16string(u"SOFTWARE\\Apps\\") + app, u"CabFile")) << ce::Utf16ToUtf8(app);
   EXPECT_TRUE(Exists(u"\\FlashDisk\\CE\\ARM\\ServicePackRK410.CAB")) << "only the package's own CAB goes";
   EXPECT_TRUE(Exists(u"\\FlashDisk\\CE\\ARM\\Extra.cab"));
   // The touch calibration kept on the flash disk, as the registry has it.
-  const auto calibration = Text(u"HARDWARE\\DEVICEMAP\\TOUCH", u"CalibrationData");
+  const auto calibration = ce::test::RegistryText(u"HARDWARE\\DEVICEMAP\\TOUCH", u"CalibrationData");
   ASSERT_TRUE(calibration);
-  const std::string kept = Read(u"\\FlashDisk\\Calibrate.dat");
+  const std::string kept = ce::test::ReadTreeFile(u"\\FlashDisk\\Calibrate.dat");
   std::u16string line;
   for (std::size_t i = 0; i + 1 < kept.size(); i += 2)
     line += static_cast<char16_t>(static_cast<unsigned char>(kept[i]) | static_cast<unsigned char>(kept[i + 1]) << 8);
@@ -205,13 +176,13 @@ TEST_F(InstallersTest, RefusedPackagesInstallNothingAndSayWhy) {
        {refused_version, kInstallErrorText}},
   };
   install::test::BoxAnswerer boxes;
-  const std::string original = Read(u"\\Windows\\KXRead.exe");
+  const std::string original = ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     boxes.Clear();
     term_.SetConf("platform_type", c.platform_type);
     ce::RegDeleteKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ORVIK\\Service Pack");
-    if (c.version) SetText(u"SOFTWARE\\ORVIK\\Service Pack", u"Version", c.version);
+    if (c.version) ce::test::SetRegistryText(u"SOFTWARE\\ORVIK\\Service Pack", u"Version", c.version);
     if (c.bytes.empty()) {
       PutBuiltPackage("ServicePackRK410.CAB");
     } else {
@@ -224,11 +195,11 @@ TEST_F(InstallersTest, RefusedPackagesInstallNothingAndSayWhy) {
       seen.push_back(b.text);
     }
     EXPECT_EQ(seen, c.boxes);
-    EXPECT_EQ(Read(u"\\Windows\\KXRead.exe"), original) << "nothing placed";
+    EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), original) << "nothing placed";
     EXPECT_FALSE(Exists(u"\\Temp\\ServicePack\\KXRead.exe"));
     EXPECT_FALSE(Exists(u"\\Windows\\x.txt"));
-    EXPECT_EQ(Text(u"SOFTWARE\\ORVIK\\Service Pack", u"Version").value_or(u"none"), c.version ? c.version : u"none");
-    EXPECT_EQ(Text(u"SOFTWARE\\ORVIK\\Service Pack", u"Reset").has_value(), true) << "Reset is back to 1";
+    EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\ORVIK\\Service Pack", u"Version").value_or(u"none"), c.version ? c.version : u"none");
+    EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\ORVIK\\Service Pack", u"Reset").has_value(), true) << "Reset is back to 1";
     ce::DeleteFile(std::u16string(kSetupFolder) + u"\\" + c.cab);
   }
 }
@@ -237,8 +208,8 @@ TEST_F(InstallersTest, PatchesInstallInNameOrderUpToTheLimitOfThirtyCabs) {
   for (int i = 0; i < 29; ++i) {
     const std::u16string app = u"SOFTWARE\\Apps\\Installed " + ce::Utf8ToUtf16(std::to_string(i));
     const ce::DWORD one = 1;
-    SetValue(app, u"Instl", ce::REG_DWORD, &one, sizeof one);
-    SetText(app, u"CabFile", u"\\Somewhere\\" + ce::Utf8ToUtf16(std::to_string(i)) + u".cab");
+    ce::test::SetRegistryValue(app, u"Instl", ce::REG_DWORD, &one, sizeof one);
+    ce::test::SetRegistryText(app, u"CabFile", u"\\Somewhere\\" + ce::Utf8ToUtf16(std::to_string(i)) + u".cab");
   }
   auto patch = [](const std::string& name) {
     return Package("app\t" + name + "\nvalue\tHKLM\\SOFTWARE\\Test\tLast\tsz\t" + name + "\nvalue\tHKLM\\SOFTWARE\\Test\t" +
@@ -248,8 +219,8 @@ TEST_F(InstallersTest, PatchesInstallInNameOrderUpToTheLimitOfThirtyCabs) {
   PutPackage(u"PatchA.cab", patch("PatchA"));
   install::test::BoxAnswerer boxes;
   EXPECT_EQ(RunAutoSetup(), 0u);
-  EXPECT_EQ(Text(u"SOFTWARE\\Test", u"Last"), u"PatchA");
-  EXPECT_FALSE(Text(u"SOFTWARE\\Test", u"PatchB")) << "the second is over the limit";
+  EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\Test", u"Last"), u"PatchA");
+  EXPECT_FALSE(ce::test::RegistryText(u"SOFTWARE\\Test", u"PatchB")) << "the second is over the limit";
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].text, u"Cabﾌｧｲﾙの数が30個を超えました。\nCabﾌｧｲﾙの移動または削除を行い、手動でﾘｾｯﾄを行ってください。|");
 
@@ -262,12 +233,12 @@ TEST_F(InstallersTest, PatchesInstallInNameOrderUpToTheLimitOfThirtyCabs) {
 
   // Under the limit the patches go in name order (case counting): A before B.
   ce::RegDeleteKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apps");
-  SetText(u"SOFTWARE\\Apps\\Not installed", u"CabFile", u"\\FlashDisk\\CE\\ARM\\PatchA.cab");
+  ce::test::SetRegistryText(u"SOFTWARE\\Apps\\Not installed", u"CabFile", u"\\FlashDisk\\CE\\ARM\\PatchA.cab");
   ce::RegDeleteKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Test");
   ce::DeleteFile(u"\\FlashDisk\\CE\\ARM\\PatchC.cab");
   boxes.Clear();
   EXPECT_EQ(RunAutoSetup(), 1u);
-  EXPECT_EQ(Text(u"SOFTWARE\\Test", u"Last"), u"PatchB");
+  EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\Test", u"Last"), u"PatchB");
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].text, kSuccessText);
 }
@@ -309,13 +280,13 @@ TEST_F(InstallersTest, QuietRunsWelcomeWindowCalibrationAndASecondStart) {
   EXPECT_TRUE(boxes.Seen().empty());
   EXPECT_FALSE(welcome.Wait(std::chrono::seconds(20)).timed_out) << "the welcome program was ended";
   EXPECT_FALSE(Exists(u"\\FlashDisk\\Calibrate.dat"));
-  EXPECT_EQ(Text(u"HARDWARE\\DEVICEMAP\\TOUCH", u"CalibrationData"), u"1 2");
+  EXPECT_EQ(ce::test::RegistryText(u"HARDWARE\\DEVICEMAP\\TOUCH", u"CalibrationData"), u"1 2");
 
   // A calibration already kept stays as it is.
   term_.SetConf("touch_points", "511,518 186,189 190,846 833,846 833,188");
   Write(u"\\FlashDisk\\Calibrate.dat", "kept");
   EXPECT_EQ(RunAutoSetup(), 1u);
-  EXPECT_EQ(Read(u"\\FlashDisk\\Calibrate.dat"), "kept");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\FlashDisk\\Calibrate.dat"), "kept");
 }
 
 }  // namespace

@@ -11,51 +11,30 @@
 #include "ce/module.h"
 #include "ce/registry.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/tree_contents.h"
 #include "ce/text.h"
 #include "install/box_answerer.h"
 
 namespace {
+
+using ce::test::Exists;
+
+void Write(std::u16string_view path, std::string_view bytes) {
+  ASSERT_TRUE(ce::test::WriteTreeFile(path, bytes)) << ce::Utf16ToUtf8(path);
+}
 
 constexpr char16_t kStartup[] = u"\\Windows\\スタートアップ";
 const char16_t* const kPackage[] = {u"Kestrup.htm", u"Contrast.exe", u"qvr.dll",        u"KIRP.exe",   u"KIRP_MRL.exe",
                                     u"Kestrup.exe", u"QmsSys.dll",   u"Mirrel.exe",     u"Sweeplet.exe", u"KXdecodece.dll",
                                     u"KXDemo.exe",  u"KXRead.exe",   u"KXSet.exe"};
 
-bool Exists(std::u16string_view path) { return ce::GetFileAttributes(path) != ce::INVALID_FILE_ATTRIBUTES; }
 
-void Write(const std::u16string& path, const std::string& bytes) {
-  ce::UniqueHandle h(ce::CreateFile(path, ce::GENERIC_WRITE, 0, ce::CREATE_ALWAYS, 0));
-  ASSERT_TRUE(ce::IsValidHandle(h.get())) << ce::Utf16ToUtf8(path);
-  ce::DWORD written = 0;
-  ASSERT_TRUE(ce::WriteFile(h.get(), bytes.data(), static_cast<ce::DWORD>(bytes.size()), &written));
-}
 
-std::string Read(const std::u16string& path) {
-  ce::UniqueHandle h(ce::CreateFile(path, ce::GENERIC_READ, ce::FILE_SHARE_READ, ce::OPEN_EXISTING, 0));
-  if (!ce::IsValidHandle(h.get())) return "(missing)";
-  char buffer[256];
-  ce::DWORD got = 0;
-  ce::ReadFile(h.get(), buffer, sizeof buffer, &got);
-  return std::string(buffer, got);
-}
 
 std::u16string FolderOf(const char16_t* name) {
   return std::u16string_view(name) == u"Sweeplet.exe" ? kStartup : u"\\Windows";
 }
 
-void SetValue(std::u16string_view key_path, std::u16string_view name, ce::DWORD type, const void* data, ce::DWORD size) {
-  ce::HKEY key = nullptr;
-  ASSERT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, &key, nullptr), ce::ERROR_SUCCESS);
-  ce::RegSetValueEx(key, name, type, data, size);
-  ce::RegCloseKey(key);
-}
-void SetText(std::u16string_view key, std::u16string_view name, std::u16string_view text) {
-  const std::u16string t(text);
-  SetValue(key, name, ce::REG_SZ, t.c_str(), static_cast<ce::DWORD>((t.size() + 1) * 2));
-}
-void SetDword(std::u16string_view key, std::u16string_view name, ce::DWORD v) {
-  SetValue(key, name, ce::REG_DWORD, &v, sizeof v);
-}
 
 // The stored Version: its bytes as read.
 std::u16string StoredVersion() {
@@ -74,8 +53,8 @@ class SetupHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (auto f : {u"\\Windows", kStartup, u"\\Temp"}) ce::CreateDirectory(f);
-    SetText(u"Platform", u"Name", u"ORVIK JQ612 CE4.10");
-    SetDword(u"Platform", u"Build", 4139);
+    ce::test::SetRegistryText(u"Platform", u"Name", u"ORVIK JQ612 CE4.10");
+    ce::test::SetRegistryDword(u"Platform", u"Build", 4139);
     for (auto name : kPackage) Write(FolderOf(name) + u"\\" + name, "old");
     hook_ = ce::LoadLibrary(u"RK410Setup200.dll");
     ASSERT_NE(hook_, nullptr);
@@ -135,8 +114,8 @@ TEST_F(SetupHookTest, PlatformChecksRefuseOtherTerminalsWithTheirMessage) {
     boxes.Clear();
     term_.SetConf("platform_type", c.platform_type);
     term_.SetConf("language", c.language ? c.language : "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
-    SetText(u"Platform", u"Name", c.name);
-    SetDword(u"Platform", u"Build", c.build);
+    ce::test::SetRegistryText(u"Platform", u"Name", c.name);
+    ce::test::SetRegistryDword(u"Platform", u"Build", c.build);
     EXPECT_EQ(Init(), c.answer);
     const auto seen = boxes.Seen();
     if (c.box) {
@@ -172,7 +151,7 @@ TEST_F(SetupHookTest, AnEqualOrNewerServicePackIsRefused) {
     boxes.Clear();
     ce::RegDeleteKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\ORVIK\\Service Pack");
     if (!c.stored.empty())
-      SetValue(u"SOFTWARE\\ORVIK\\Service Pack", u"Version", ce::REG_SZ, c.stored.data(),
+      ce::test::SetRegistryValue(u"SOFTWARE\\ORVIK\\Service Pack", u"Version", ce::REG_SZ, c.stored.data(),
                static_cast<ce::DWORD>(c.stored.size() * 2));
     EXPECT_EQ(Init(), c.answer);
     if (c.answer == ce::kSetupCancel) {
@@ -184,17 +163,17 @@ TEST_F(SetupHookTest, AnEqualOrNewerServicePackIsRefused) {
 }
 
 TEST_F(SetupHookTest, AnInstallationRunByTheAutoInstallerPlacesTheFilesAndRecordsTheVersionWithoutReset) {
-  SetDword(u"SOFTWARE\\ORVIK\\Service Pack", u"Reset", 0);
-  SetDword(u"SOFTWARE\\Apps\\ORVIK RK410 ServicePack 2.03", u"InstlDirCnt", 3);
-  SetDword(u"Drivers\\BuiltIn\\PWRBUTTON", u"Index", 1);
+  ce::test::SetRegistryDword(u"SOFTWARE\\ORVIK\\Service Pack", u"Reset", 0);
+  ce::test::SetRegistryDword(u"SOFTWARE\\Apps\\ORVIK RK410 ServicePack 2.03", u"InstlDirCnt", 3);
+  ce::test::SetRegistryDword(u"Drivers\\BuiltIn\\PWRBUTTON", u"Index", 1);
   Write(std::u16string(kStartup) + u"\\Tidyboot.exe", "old");
   install::test::BoxAnswerer boxes;
   ASSERT_EQ(Init(), ce::kSetupContinue);
-  EXPECT_EQ(Read(u"\\Temp\\ServicePackOld\\KXRead.exe"), "old");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Temp\\ServicePackOld\\KXRead.exe"), "old");
   EXPECT_FALSE(Exists(u"\\Windows\\KXRead.exe"));
   Stage();
   EXPECT_EQ(Exit(), 0);
-  for (auto name : kPackage) EXPECT_EQ(Read(FolderOf(name) + u"\\" + name), "new") << ce::Utf16ToUtf8(name);
+  for (auto name : kPackage) EXPECT_EQ(ce::test::ReadTreeFile(FolderOf(name) + u"\\" + name), "new") << ce::Utf16ToUtf8(name);
   EXPECT_EQ(StoredVersion(), std::u16string(u"2.03\0", 5)) << "written with its terminator";
   EXPECT_FALSE(Exists(u"\\Temp\\ServicePack"));
   EXPECT_TRUE(Exists(u"\\Temp\\ServicePackOld\\KXRead.exe")) << "the backups stay for the cleanup program";
@@ -225,11 +204,11 @@ TEST_F(SetupHookTest, AFailedInstallationPutsTheOldFilesBackAndRecordsNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     boxes.Clear();
-    SetDword(u"SOFTWARE\\ORVIK\\Service Pack", u"Reset", 1);
+    ce::test::SetRegistryDword(u"SOFTWARE\\ORVIK\\Service Pack", u"Reset", 1);
     ASSERT_EQ(Init(), ce::kSetupContinue);
     Stage(c.not_staged);
     EXPECT_NE(Exit(c.failed_files), 0);
-    for (auto name : kPackage) EXPECT_EQ(Read(FolderOf(name) + u"\\" + name), "old") << ce::Utf16ToUtf8(name);
+    for (auto name : kPackage) EXPECT_EQ(ce::test::ReadTreeFile(FolderOf(name) + u"\\" + name), "old") << ce::Utf16ToUtf8(name);
     EXPECT_EQ(StoredVersion(), u"(no value)");
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_EQ(boxes.Seen()[0].text, u"インストールでエラーが発生しました。\nリセット後、もう一度行って下さい。|");
@@ -238,12 +217,12 @@ TEST_F(SetupHookTest, AFailedInstallationPutsTheOldFilesBackAndRecordsNothing) {
 }
 
 TEST_F(SetupHookTest, ARefusedInstallationHasNothingToFinish) {
-  SetDword(u"Platform", u"Build", 4140);
+  ce::test::SetRegistryDword(u"Platform", u"Build", 4140);
   install::test::BoxAnswerer boxes;
   ASSERT_EQ(Init(), ce::kSetupCancel);
   Stage();
   EXPECT_EQ(Exit(), 0);
-  EXPECT_EQ(Read(u"\\Windows\\KXRead.exe"), "old");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), "old");
   EXPECT_EQ(StoredVersion(), u"(no key)");
   EXPECT_TRUE(Exists(u"\\Temp\\ServicePack\\KXRead.exe"));
 }
@@ -252,22 +231,22 @@ TEST_F(SetupHookTest, ABackupIsNeverLostToAFileThatIsMissingOrCannotBeMoved) {
   // A second backup finds the files already moved aside: the backups stay.
   ASSERT_EQ(Init(), ce::kSetupContinue);
   ASSERT_EQ(Init(), ce::kSetupContinue);
-  EXPECT_EQ(Read(u"\\Temp\\ServicePackOld\\KXRead.exe"), "old");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Temp\\ServicePackOld\\KXRead.exe"), "old");
   PutBack();
   // A backup that cannot be replaced keeps the file in its folder.
   Write(u"\\Temp\\ServicePackOld\\KXRead.exe", "older");
   ce::SetFileAttributes(u"\\Temp\\ServicePackOld\\KXRead.exe", ce::FILE_ATTRIBUTE_READONLY);
   ASSERT_EQ(Init(), ce::kSetupContinue);
-  EXPECT_EQ(Read(u"\\Windows\\KXRead.exe"), "old");
-  EXPECT_EQ(Read(u"\\Temp\\ServicePackOld\\KXSet.exe"), "old");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), "old");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Temp\\ServicePackOld\\KXSet.exe"), "old");
 }
 
 TEST_F(SetupHookTest, RemovalBringsTheCleanupProgramBackAndForgetsTheServicePack) {
-  SetText(u"SOFTWARE\\ORVIK\\Service Pack", u"Version", u"2.03");
+  ce::test::SetRegistryText(u"SOFTWARE\\ORVIK\\Service Pack", u"Version", u"2.03");
   install::test::BoxAnswerer boxes;
   EXPECT_EQ(uninit_(nullptr, u"\\Temp\\ServicePack"), 0);
-  EXPECT_EQ(Read(std::u16string(kStartup) + u"\\Sweeplet.exe"), "old");
-  EXPECT_EQ(Read(u"\\Temp\\ServicePackOld\\KXRead.exe"), "old");
+  EXPECT_EQ(ce::test::ReadTreeFile(std::u16string(kStartup) + u"\\Sweeplet.exe"), "old");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Temp\\ServicePackOld\\KXRead.exe"), "old");
   EXPECT_EQ(StoredVersion(), u"(no key)");
   EXPECT_EQ(unexit_(nullptr), 0);
   ASSERT_EQ(boxes.Seen().size(), 1u);

@@ -11,31 +11,27 @@
 #include "ce/registry.h"
 #include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/tree_contents.h"
 #include "ce/text.h"
 
 namespace {
 
+using ce::test::Exists;
+
+void Write(std::u16string_view path, std::string_view bytes) {
+  ASSERT_TRUE(ce::test::WriteTreeFile(path, bytes)) << ce::Utf16ToUtf8(path);
+}
+
 constexpr char16_t kStartup[] = u"\\Windows\\スタートアップ";
 
-bool Exists(std::u16string_view path) { return ce::GetFileAttributes(path) != ce::INVALID_FILE_ATTRIBUTES; }
 
-void Write(const std::u16string& path, const std::string& bytes) {
-  ce::UniqueHandle h(ce::CreateFile(path, ce::GENERIC_WRITE, 0, ce::CREATE_ALWAYS, 0));
-  ASSERT_TRUE(ce::IsValidHandle(h.get())) << ce::Utf16ToUtf8(path);
-  ce::DWORD written = 0;
-  ASSERT_TRUE(ce::WriteFile(h.get(), bytes.data(), static_cast<ce::DWORD>(bytes.size()), &written));
-}
 
 void Folders(std::initializer_list<std::u16string_view> paths) {
   for (auto p : paths) ce::CreateDirectory(p);
 }
 
 void SetCabFile(std::u16string_view key_path, std::u16string_view cab) {
-  ce::HKEY key = nullptr;
-  ASSERT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, &key, nullptr), ce::ERROR_SUCCESS);
-  const std::u16string text(cab);
-  ce::RegSetValueEx(key, u"CabFile", ce::REG_SZ, text.c_str(), static_cast<ce::DWORD>((text.size() + 1) * 2));
-  ce::RegCloseKey(key);
+  ASSERT_TRUE(ce::test::SetRegistryText(key_path, u"CabFile", cab));
 }
 
 class SweepletTest : public ::testing::Test {

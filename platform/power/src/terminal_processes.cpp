@@ -21,12 +21,6 @@ namespace ce {
 
 namespace {
 
-std::filesystem::path Canonical(const std::filesystem::path& p) {
-  std::error_code ec;
-  auto c = std::filesystem::weakly_canonical(std::filesystem::absolute(p), ec);
-  return ec ? std::filesystem::absolute(p) : c;
-}
-
 // The terminal tool acts on a terminal from outside: an operator's command
 // (a key held, a wake source) is no program of the terminal, whatever its
 // environment names.
@@ -39,7 +33,6 @@ bool IsTerminalTool(pid_t pid) {
 }  // namespace
 
 std::vector<pid_t> TerminalProcesses(const std::filesystem::path& root) {
-  const auto want = Canonical(root);
   std::vector<pid_t> pids;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return pids;
@@ -48,8 +41,8 @@ std::vector<pid_t> TerminalProcesses(const std::filesystem::path& root) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
     if (end == e->d_name || *end != '\0' || pid <= 0 || pid == self) continue;
-    auto t = TerminalOfProcess(static_cast<DWORD>(pid));
-    if (t && Canonical(*t) == want && ProcessAlive(static_cast<pid_t>(pid)) && !IsTerminalTool(static_cast<pid_t>(pid))) {
+    if (IsProcessOfTerminal(static_cast<DWORD>(pid), root) && ProcessAlive(static_cast<pid_t>(pid)) &&
+        !IsTerminalTool(static_cast<pid_t>(pid))) {
       pids.push_back(static_cast<pid_t>(pid));
     }
   }

@@ -51,14 +51,18 @@ std::optional<std::filesystem::path> TerminalOfProcess(DWORD pid) {
   return std::nullopt;
 }
 
+bool IsProcessOfTerminal(DWORD pid, const std::filesystem::path& root) {
+  auto terminal = TerminalOfProcess(pid);
+  return terminal && *terminal == Canonical(root);
+}
+
 HANDLE OpenProcess(DWORD, BOOL, DWORD pid) {
   const pid_t host_pid = static_cast<pid_t>(pid);
   if (pid == 0 || !Terminal::HasCurrent() || !ProcessAlive(host_pid)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto terminal = TerminalOfProcess(pid);
-  if (!terminal || *terminal != Canonical(Terminal::Current().Root())) {
+  if (!IsProcessOfTerminal(pid, Terminal::Current().Root())) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

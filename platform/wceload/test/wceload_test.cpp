@@ -11,38 +11,20 @@
 #include "ce/registry.h"
 #include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/tree_contents.h"
 #include "ce/text.h"
 
 namespace {
 
-bool Exists(std::u16string_view path) { return ce::GetFileAttributes(path) != ce::INVALID_FILE_ATTRIBUTES; }
+using ce::test::Exists;
 
-void Write(const std::u16string& path, const std::string& bytes) {
-  ce::UniqueHandle h(ce::CreateFile(path, ce::GENERIC_WRITE, 0, ce::CREATE_ALWAYS, 0));
-  ASSERT_TRUE(ce::IsValidHandle(h.get()));
-  ce::DWORD written = 0;
-  ASSERT_TRUE(ce::WriteFile(h.get(), bytes.data(), static_cast<ce::DWORD>(bytes.size()), &written));
+void Write(std::u16string_view path, std::string_view bytes) {
+  ASSERT_TRUE(ce::test::WriteTreeFile(path, bytes)) << ce::Utf16ToUtf8(path);
 }
 
-std::string Read(const std::u16string& path) {
-  ce::UniqueHandle h(ce::CreateFile(path, ce::GENERIC_READ, ce::FILE_SHARE_READ, ce::OPEN_EXISTING, 0));
-  if (!ce::IsValidHandle(h.get())) return "(missing)";
-  char buffer[256];
-  ce::DWORD got = 0;
-  ce::ReadFile(h.get(), buffer, sizeof buffer, &got);
-  return std::string(buffer, got);
-}
 
-std::optional<std::u16string> Text(std::u16string_view key_path, std::u16string_view name) {
-  ce::HKEY key = nullptr;
-  if (ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, &key) != ce::ERROR_SUCCESS) return std::nullopt;
-  char16_t text[300] = {};
-  ce::DWORD size = sizeof text - 2, type = 0;
-  const auto r = ce::RegQueryValueEx(key, name, &type, text, &size);
-  ce::RegCloseKey(key);
-  if (r != ce::ERROR_SUCCESS) return std::nullopt;
-  return std::u16string(text);
-}
+
+
 
 class WceloadTest : public ::testing::Test {
  protected:
@@ -71,11 +53,11 @@ TEST_F(WceloadTest, InstallsFilesAndValuesRegistersTheApplicationAndRemovesItAga
   Write(u"\\Windows\\Readme.txt", "old readme");
   auto r = Wceload("\\Temp\\My Tool.cab");
   ASSERT_EQ(r.code, 0u) << r;
-  EXPECT_EQ(Read(u"\\Program Files\\Tool\\Data\\Tool.txt"), "tool");
-  EXPECT_EQ(Read(u"\\Windows\\Readme.txt"), "readme");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Program Files\\Tool\\Data\\Tool.txt"), "tool");
+  EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\Readme.txt"), "readme");
   EXPECT_FALSE(Exists(u"\\Windows\\Readme.txt.~new"));
-  EXPECT_EQ(Text(u"SOFTWARE\\Apps\\ORVIK Tool 1.0", u"CabFile"), u"\\Temp\\My Tool.cab");
-  EXPECT_EQ(Text(u"SOFTWARE\\Apps\\ORVIK Tool 1.0", u"InstlDir"), u"\\Program Files\\Tool\\Data");
+  EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\Apps\\ORVIK Tool 1.0", u"CabFile"), u"\\Temp\\My Tool.cab");
+  EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\Apps\\ORVIK Tool 1.0", u"InstlDir"), u"\\Program Files\\Tool\\Data");
   ce::HKEY key = nullptr;
   ASSERT_EQ(ce::RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Tool", 0, &key), ce::ERROR_SUCCESS);
   ce::RegCloseKey(key);
@@ -84,7 +66,7 @@ TEST_F(WceloadTest, InstallsFilesAndValuesRegistersTheApplicationAndRemovesItAga
   ASSERT_EQ(r.code, 0u) << r;
   EXPECT_FALSE(Exists(u"\\Program Files\\Tool\\Data\\Tool.txt"));
   EXPECT_FALSE(Exists(u"\\Windows\\Readme.txt"));
-  EXPECT_FALSE(Text(u"SOFTWARE\\Apps\\ORVIK Tool 1.0", u"CabFile"));
+  EXPECT_FALSE(ce::test::RegistryText(u"SOFTWARE\\Apps\\ORVIK Tool 1.0", u"CabFile"));
   EXPECT_NE(Wceload("/remove ORVIK Tool 1.0").code, 0u) << "no longer installed";
 }
 
@@ -116,7 +98,7 @@ TEST_F(WceloadTest, RefusesWhatItCannotInstallWithAReasonAndPlacesNothing) {
     EXPECT_NE(r.code, 0u);
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r;
     EXPECT_FALSE(Exists(u"\\Windows\\x.txt"));
-    EXPECT_FALSE(Text(u"SOFTWARE\\Apps\\X", u"CabFile"));
+    EXPECT_FALSE(ce::test::RegistryText(u"SOFTWARE\\Apps\\X", u"CabFile"));
   }
 }
 

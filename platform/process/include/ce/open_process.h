@@ -18,5 +18,7 @@ HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD process_id);
 
 // The terminal a process's environment names (canonical), when it names one.
 std::optional<std::filesystem::path> TerminalOfProcess(DWORD process_id);
+// True when a process's environment names the terminal at `root`.
+bool IsProcessOfTerminal(DWORD process_id, const std::filesystem::path& root);
 
 }  // namespace ce
