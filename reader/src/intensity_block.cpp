@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "ce/sync.h"
+#include "intensity_share_open.h"
 #include "reader_state.h"
 
 namespace kx {
@@ -19,21 +20,7 @@ void Store(std::uint32_t& word, std::uint32_t value) { std::atomic_ref<std::uint
 bool OpenIntensityShare() {
   ReaderState& s = State();
   if (s.intensity_view) return true;
-  ce::HANDLE mapping = ce::CreateFileMapping(INTENSITY_SHARE_BYTES, INTENSITY_SHARE_NAME);
-  if (!mapping) return false;
-  // A block of another size, or one that others can reach, is not used.
-  if (ce::FileMappingSize(mapping) != INTENSITY_SHARE_BYTES || !ce::FileMappingIsPrivate(mapping)) {
-    ce::CloseHandle(mapping);
-    return false;
-  }
-  void* view = ce::MapViewOfFile(mapping);
-  if (!view) {
-    ce::CloseHandle(mapping);
-    return false;
-  }
-  s.intensity_mapping = mapping;
-  s.intensity_view = static_cast<IntensityShare*>(view);
-  return true;
+  return intensity::OpenIntensityShare(&s.intensity_mapping, &s.intensity_view);
 }
 
 void CloseIntensityShare() {

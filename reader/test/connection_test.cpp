@@ -111,9 +111,17 @@ TEST_F(ReaderConnection, ABlockOfAnotherSizeUnderTheNameIsNotUsed) {
   ASSERT_TRUE(mapping);
   auto* words = static_cast<std::uint32_t*>(ce::MapViewOfFile(mapping.get()));
   ASSERT_NE(words, nullptr);
-  // The connect goes on without the block and leaves it alone.
+  // The imager hardware layer refuses it as well: the imager does not start.
+  EXPECT_EQ(KXConnect(), KX_NO_RESPONSE);
+  EXPECT_FALSE(Connected());
+  // Frames straight from the scene: the connect goes on without the block.
+  Termsim({"stop", dir});
+  int rc = 0;
+  ASSERT_EQ((Termsim({"init", dir, "--sensor", "none"}, &rc), rc), 0);
+  ASSERT_EQ((Termsim({"start", dir}, &rc), rc), 0);
   ASSERT_EQ(KXConnect(), KX_SUCCESS);
   EXPECT_TRUE(Connected());
+  // Left alone either way.
   EXPECT_EQ(words[0], 0u);
   EXPECT_EQ(words[1], 0u);
   ce::UnmapViewOfFile(words);

@@ -1,5 +1,7 @@
-// termsim devices DIR: the terminal's LEDs, buzzer and keypad as a person
-// looking at it would see them, and its imager's aimer and illumination.
+// termsim devices DIR: the terminal's LEDs, buzzer, keypad and imager (its
+// layer, sensor and lights) as a person looking at it would see them, the
+// aimer and illumination the engine driver was last asked for, and the image
+// stream.
 #include <cstdio>
 
 #include "ce/scan_engine.h"
@@ -22,7 +24,8 @@ bool Show(const char* device) {
 void ShowImager() {
   const auto state = ce::scan::ReadScanEngineState(ce::Terminal::Current().Run());
   if (!state) return;
-  std::printf("imager: aimer %s, illumination %s\n", state->aimer ? "on" : "off", state->illumination ? "on" : "off");
+  std::printf("imager: aimer %s, illumination %s, stream %s\n", state->aimer ? "on" : "off",
+              state->illumination ? "on" : "off", state->streaming ? "on" : "off");
 }
 
 int RunDevices(const std::vector<std::string>& args) {
@@ -34,10 +37,12 @@ int RunDevices(const std::vector<std::string>& args) {
   bool ok = Show("LED1:");
   ok = Show("BUZ1:") && ok;
   ok = Show("KBD1:") && ok;
+  ok = Show("SCN1:") && ok;
   ShowImager();
   return ok ? 0 : 1;
 }
 
 }  // namespace
 
-TERMSIM_COMMAND("devices", "DIR", "shows the terminal's LEDs, last buzzer sound, key mode and imager lights", RunDevices);
+TERMSIM_COMMAND("devices", "DIR",
+                "shows the terminal's LEDs, last buzzer sound, key mode, imager, its lights and image stream", RunDevices);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ce/file.h"
+#include "ce/imager_board.h"
 #include "ce/last_error.h"
 #include "ce/store_file.h"
 #include "ce/terminal.h"
@@ -68,14 +69,27 @@ bool MakeFolders(const termsim::InitContext&) {
 }
 
 int RunInit(const std::vector<std::string>& args) {
-  if (args.size() != 1 || args[0].empty()) {
-    termsim::Complain("usage: termsim init DIR (DIR: the folder of the terminal, not empty)");
+  // DIR [--sensor mt9v022|icmedia|none]
+  std::vector<std::string> dirs;
+  std::string sensor;
+  bool sensor_named = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--sensor" && i + 1 < args.size()) {
+      sensor = args[++i];
+      sensor_named = true;
+    } else {
+      dirs.push_back(args[i]);
+    }
+  }
+  if (dirs.size() != 1 || dirs[0].empty() || (sensor_named && (sensor.empty() || !ce::board::SensorKindNamed(sensor)))) {
+    termsim::Complain(
+        "usage: termsim init DIR [--sensor mt9v022|icmedia|none] (DIR: the folder of the terminal, not empty)");
     return 2;
   }
   std::error_code ec;
-  const auto root = std::filesystem::absolute(args[0], ec);
+  const auto root = std::filesystem::absolute(dirs[0], ec);
   if (ec) {
-    termsim::Complain("cannot use " + args[0] + " as a terminal's folder: " + ec.message());
+    termsim::Complain("cannot use " + dirs[0] + " as a terminal's folder: " + ec.message());
     return 2;
   }
   if (!MakeLayout(root)) return 1;
@@ -87,6 +101,15 @@ int RunInit(const std::vector<std::string>& args) {
       return 1;
     }
   }
+  // The imager's sensor: the one asked for, else the one the terminal has
+  // (a new terminal has an MT9V022).
+  if (!ce::Terminal::Current().UpdateConf([&](ce::TerminalConf& conf) {
+        if (!sensor.empty()) conf.Set("imager.sensor", sensor);
+        else if (!conf.Get("imager.sensor")) conf.Set("imager.sensor", "mt9v022");
+      })) {
+    termsim::Complain("cannot write the terminal's imager sensor");
+    return 1;
+  }
   std::printf("terminal ready: %s\n", root.c_str());
   return 0;
 }
@@ -94,7 +117,8 @@ int RunInit(const std::vector<std::string>& args) {
 }  // namespace
 
 TERMSIM_INIT_STEP(0, "folders", MakeFolders);
-TERMSIM_COMMAND("init", "DIR",
-                "makes a terminal in DIR (folders, program files, registry, terminal.conf); on an existing terminal, "
+TERMSIM_COMMAND("init", "DIR [--sensor mt9v022|icmedia|none]",
+                "makes a terminal in DIR (folders, program files, registry, terminal.conf; its imager's sensor, "
+                "mt9v022 unless named; none takes frames straight from the scene); on an existing terminal, "
                 "adds what is missing",
                 RunInit);

@@ -1,5 +1,5 @@
 // termsim status DIR: what runs in the terminal, and what its board shows
-// (power, speed, display, battery, card slot).
+// (power, speed, display contrast and backlight, battery, card slot).
 #include <cstdio>
 
 #include "ce/board.h"
@@ -43,4 +43,7 @@ int RunStatus(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TERMSIM_COMMAND("status", "DIR", "says what runs in the terminal (device host, devices) and its power, speed, display, battery", RunStatus);
+TERMSIM_COMMAND("status", "DIR",
+                "says what runs in the terminal (device host, devices) and its power, speed, display and backlight, "
+                "battery, imager",
+                RunStatus);

@@ -1,5 +1,6 @@
 // termsim tray DIR [TIP]: lists the icons of the task bar's notification
-// area, or taps the one whose tip is TIP.
+// area (tip, id, the icon resource each shows, window, process), or taps the
+// one whose tip is TIP.
 #include <cstdio>
 
 #include "ce/operate.h"
@@ -24,4 +25,5 @@ int RunTray(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TERMSIM_COMMAND("tray", "DIR [TIP]", "lists the notification icons, or taps the one with that tip", RunTray);
+TERMSIM_COMMAND("tray", "DIR [TIP]",
+                "lists the notification icons and which icon each shows, or taps the one with that tip", RunTray);

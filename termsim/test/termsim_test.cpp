@@ -75,6 +75,46 @@ TEST_F(TermsimTest, InitMakesTheLayoutAndKeepsWhatExists) {
   EXPECT_EQ(Read(root_ / "fs/Temp/keep.txt"), "kept");
 }
 
+TEST_F(TermsimTest, InitGivesTheImagerTheSensorAskedForAndKeepsItAfter) {
+  const std::string dir = root_.string();
+  ce::Terminal terminal(root_);
+  // Each step runs init on the same terminal; the sensor it then has.
+  struct Step {
+    std::vector<std::string> extra;
+    const char* sensor;
+  };
+  const Step steps[] = {
+      {{}, "mt9v022"},                       // a new terminal's
+      {{"--sensor", "icmedia"}, "icmedia"},  // asked for
+      {{}, "icmedia"},                       // kept when init runs again
+      {{"--sensor", "none"}, "none"},        // frames straight from the scene
+      {{"--sensor", "mt9v022"}, "mt9v022"},
+  };
+  for (const auto& step : steps) {
+    std::vector<std::string> args{"init", dir};
+    args.insert(args.end(), step.extra.begin(), step.extra.end());
+    ASSERT_EQ(Termsim(args), 0u) << err_;
+    EXPECT_EQ(terminal.Conf().Get("imager.sensor"), step.sensor);
+  }
+  // A sensor the board does not have, or none named, is a usage error and
+  // leaves the terminal's alone; so is a terminal folder given twice.
+  const std::vector<std::string> refused[] = {
+      {"init", dir, "--sensor", "ov7670"},
+      {"init", dir, "--sensor", ""},
+      {"init", dir, "--sensor"},
+      {"init", dir, dir},
+  };
+  for (const auto& args : refused) {
+    EXPECT_EQ(Termsim(args), 2u) << args.back();
+    EXPECT_NE(err_.find("--sensor mt9v022|icmedia|none"), std::string::npos) << err_;
+    EXPECT_EQ(terminal.Conf().Get("imager.sensor"), "mt9v022");
+  }
+  // Nothing is made for a refused command line.
+  const auto fresh = work_ / "fresh";
+  EXPECT_EQ(Termsim({"init", fresh.string(), "--sensor", "ov7670"}), 2u);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
 TEST_F(TermsimTest, RunGivesTheProgramsExitCode) {
   ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
   std::ofstream(root_ / "fs/Windows/ceprobe.exe") << ce::ProgramImageContent("ceprobe");

@@ -1,6 +1,6 @@
 // The terminal tool's window commands against a real program running in a
 // terminal (the window system's probe program): screen, click, type, answer,
-// key, select.
+// key, select, drag.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -101,6 +101,22 @@ TEST_F(WindowCommands, OperatorFillsTheDialogAndAnswersTheBox) {
   ASSERT_FALSE(ended.timed_out) << ended;
   EXPECT_EQ(ended.code, 1u) << ended;  // the box's answer: IDOK
   EXPECT_EQ(Termsim({"screen", root_.string()}).out, "");
+}
+
+TEST_F(WindowCommands, DragLiftedOutsideAButtonPressesNothingAndBackInsideItDoes) {
+  StartProbe("dialog");
+  ASSERT_TRUE(ScreenShows("\"Probe Dialog\" class Dialog"));
+  const std::string dir = root_.string();
+  EXPECT_EQ(Termsim({"drag", dir, "Probe Dialog", "2", "30,10"}).status, 2) << "a drag needs two points";
+  EXPECT_EQ(Termsim({"drag", dir, "Probe Dialog", "2", "30,10", "x,1"}).status, 2);
+  Outcome away = Termsim({"drag", dir, "Probe Dialog", "2", "30,10", "200,10"});
+  ASSERT_EQ(away.status, 0) << away.err;
+  EXPECT_TRUE(ScreenShows("\"Probe Dialog\" class Dialog")) << "the button was released outside";
+  Outcome back = Termsim({"drag", dir, "Probe Dialog", "2", "30,10", "200,10", "-40,30", "20,8"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const auto ended = probe_->Wait();
+  ASSERT_FALSE(ended.timed_out) << ended;
+  EXPECT_EQ(ended.code, 1u) << "Cancel was pressed";
 }
 
 TEST_F(WindowCommands, KeyCommandReachesTheHotKeyOfAProgram) {

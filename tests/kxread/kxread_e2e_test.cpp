@@ -11,7 +11,7 @@
 #include "ce/testing/wait_until.h"
 #include "reader_terminal.h"
 
-namespace kxread_e2e {
+namespace reader_e2e {
 namespace {
 
 using ce::test::WaitUntil;
@@ -214,4 +214,4 @@ TEST_F(KXReadTest, StartedFromTheStartupFolderItReadsTheSame) {
 }
 
 }  // namespace
-}  // namespace kxread_e2e
+}  // namespace reader_e2e

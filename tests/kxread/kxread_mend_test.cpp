@@ -7,7 +7,7 @@
 #include "ce/testing/wait_until.h"
 #include "reader_terminal.h"
 
-namespace kxread_e2e {
+namespace reader_e2e {
 namespace {
 
 using ce::test::WaitUntil;
@@ -101,4 +101,4 @@ TEST_F(KXReadMendTest, ACodeHoldingNulIsRefusedNotCut) {
 }
 
 }  // namespace
-}  // namespace kxread_e2e
+}  // namespace reader_e2e

@@ -21,3 +21,11 @@ inline constexpr char16_t kWlanMiniportValue[] = u"Miniport";
 inline constexpr char16_t kWlanDllValue[] = u"Dll";
 inline constexpr char16_t kWlanEnabledPrefix[] = u"NDS";
 inline constexpr char16_t kWlanEnabledDll[] = u"NDIS.DLL";
+
+// The card drivers' own keys with the power-save level they read: the NETWLAN
+// driver's `PowerIndex` (level 0 to 5) and the GWCF driver's `PSMode` (1 power
+// saving off, 2 on). WlanPower writes them.
+inline constexpr char16_t kNetwlanParmsKey[] = u"Comm\\NETWLAN1\\Parms";
+inline constexpr char16_t kPowerIndexValue[] = u"PowerIndex";
+inline constexpr char16_t kGwcfParmsKey[] = u"Comm\\GWCF1\\Parms";
+inline constexpr char16_t kPsModeValue[] = u"PSMode";

@@ -16,7 +16,7 @@
 #include "qms_codes.h"
 #include "qms_driver.h"
 #include "qms_records.h"
-#include "wlan_card_keys.h"
+#include "wlan_card_key.h"
 
 namespace qmsdrv {
 
@@ -29,43 +29,6 @@ constexpr ce::DWORD kShortestWaitMs = 200;
 constexpr ce::DWORD kLongestWaitMs = 3600000;
 constexpr ce::DWORD kChargerPollMs = 200;
 
-class CardKey {
- public:
-  explicit CardKey(const WlanCardKey& k) : miniport_(k.miniport) {
-    if (ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, k.key, ce::KEY_ALL_ACCESS, &key_) != 0) key_ = nullptr;
-  }
-  ~CardKey() {
-    if (key_) ce::RegCloseKey(key_);
-  }
-  bool Opened() const { return key_ != nullptr; }
-  // Whether `Prefix` reads (into 8 bytes) and whether it begins with 'N'.
-  bool PrefixReads(bool* enabled) const {
-    char16_t prefix[4] = {};
-    ce::DWORD size = sizeof prefix, type = 0;
-    if (ce::RegQueryValueEx(key_, kWlanPrefixValue, &type, prefix, &size) != 0) return false;
-    *enabled = size >= 2 && prefix[0] == u'N';
-    return true;
-  }
-  void WriteEnabled() const {
-    Write(kWlanPrefixValue, kWlanEnabledPrefix);
-    Write(kWlanMiniportValue, miniport_);
-    Write(kWlanDllValue, kWlanEnabledDll);
-  }
-  void WriteBlank() const {
-    Write(kWlanPrefixValue, u"");
-    Write(kWlanMiniportValue, u"");
-    Write(kWlanDllValue, u"");
-  }
-
- private:
-  void Write(const char16_t* name, std::u16string_view text) const {
-    const std::u16string s(text);
-    ce::RegSetValueEx(key_, name, ce::REG_SZ, s.c_str(), static_cast<ce::DWORD>((s.size() + 1) * sizeof(char16_t)));
-  }
-  ce::HKEY key_ = nullptr;
-  const char16_t* miniport_;
-};
-
 bool CardInService(ce::DWORD slot) { return Jq6xxIsCardRemove(slot) == 0; }
 
 void DisableSlot(ce::DWORD slot) {
@@ -73,7 +36,7 @@ void DisableSlot(ce::DWORD slot) {
   Jq6xxCardRemove(slot, 1);
   if (slot != 0) return;
   for (const WlanCardKey* k : {&kWlanIntelKey, &kWlanGigawaveKey, &kWlanTicoKey}) {
-    CardKey key(*k);
+    WlanCardKeyHandle key(*k);
     if (key.Opened() && was_in_service) key.WriteBlank();
   }
 }
@@ -82,7 +45,7 @@ void EnableSlot(ce::DWORD slot) {
   if (slot == 0) {
     int cycles = 0;
     for (const WlanCardKey* k : {&kWlanIntelKey, &kWlanTicoKey, &kWlanGigawaveKey}) {
-      CardKey key(*k);
+      WlanCardKeyHandle key(*k);
       if (!key.Opened()) continue;
       if (!CardInService(0)) {
         key.WriteEnabled();

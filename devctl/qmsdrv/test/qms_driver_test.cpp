@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "ce/keyboard.h"
 #include "ce/message.h"
@@ -52,6 +53,35 @@ TEST_F(QmsDriverTest, IndicatorCodesCheckTheirRangesAndDriveLed1) {
   EXPECT_EQ(QMSUpdateLED(2), 1);
   EXPECT_EQ(Led(), "prepare 2 count 8421504 on 255 off 255\nupdate 2\n");
   EXPECT_NE(InProcessTerminal::Describe(u"LED1:").find("LED 2: blinking"), std::string::npos);
+}
+
+// The reader library prepares its good-read signal for LED 3 and then shows it
+// on LED 1 after a good read or on LED 2 after a failed one: the update names
+// the LED that shows the one prepared pattern (0: the LED it was prepared for).
+TEST_F(QmsDriverTest, ThePreparedPatternShowsOnTheLedTheUpdateNames) {
+  struct Case {
+    std::uint32_t update;
+    const char* lit;
+    std::vector<const char*> dark;
+  };
+  const Case cases[] = {
+      {1, "LED 1: blinking", {"LED 2: off", "LED 3: off"}},
+      {2, "LED 2: blinking", {"LED 1: off", "LED 3: off"}},
+      {0, "LED 3: blinking", {"LED 1: off", "LED 2: off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.update);
+    // Every user LED dark again (an on time of 0).
+    for (std::uint32_t led = 1; led <= 3; ++led) QMSSetIndicator(led, 1, 0, 1);
+    InProcessTerminal::TakeRequests(u"LED1:");
+    EXPECT_EQ(QMSPrepareLED(3, 100000, 100, 100), 1);
+    const std::string before = InProcessTerminal::Describe(u"LED1:");
+    EXPECT_NE(before.find("LED 3: off"), std::string::npos) << "prepared, not shown: " << before;
+    EXPECT_EQ(QMSUpdateLED(c.update), 1);
+    const std::string after = InProcessTerminal::Describe(u"LED1:");
+    EXPECT_NE(after.find(c.lit), std::string::npos) << after;
+    for (const char* off : c.dark) EXPECT_NE(after.find(off), std::string::npos) << after;
+  }
 }
 
 TEST_F(QmsDriverTest, BuzzerPlaysItsKindsWithTheirSettings) {

@@ -1,5 +1,7 @@
 #include "ce/terminal.h"
 
+#include <dlfcn.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -127,15 +129,35 @@ bool Terminal::UpdateConf(const std::function<void(TerminalConf&)>& change) cons
   return ok;
 }
 
+namespace {
+
+// The folder of the platform library itself: the set's libraries lie beside
+// it, whichever program (the set's own, or one built anywhere) loaded it.
+std::filesystem::path PlatformLibraryDir() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&PlatformLibraryDir), &info) == 0 || !info.dli_fname) return {};
+  std::error_code ec;
+  auto file = std::filesystem::canonical(info.dli_fname, ec);
+  return ec ? std::filesystem::path() : file.parent_path();
+}
+
+}  // namespace
+
 std::filesystem::path ProgramDir() {
   if (const char* env = std::getenv("ORVIK_BIN"); env && *env) return env;
+  // The set's programs (its helpers among them) beside its libraries.
   std::error_code ec;
+  if (auto lib = PlatformLibraryDir(); !lib.empty()) {
+    auto bin = lib.parent_path() / "bin";
+    if (std::filesystem::is_directory(bin, ec)) return bin;
+  }
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
 std::filesystem::path LibraryDir() {
   if (const char* env = std::getenv("ORVIK_LIB"); env && *env) return env;
+  if (auto lib = PlatformLibraryDir(); !lib.empty()) return lib;
   return ProgramDir().parent_path() / "lib";
 }
 

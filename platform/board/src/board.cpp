@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "ce/display_driver.h"
 #include "ce/kernel_io_control.h"
 #include "ce/terminal.h"
 #include "shared_ram_layout.h"
@@ -21,7 +22,7 @@ namespace ce::board {
 namespace {
 
 constexpr std::uint32_t kStateMagic = 0x4452424F;  // "OBRD"
-constexpr std::uint32_t kStateVersion = 2;
+constexpr std::uint32_t kStateVersion = 3;
 
 void SetDefaults(BoardState& s) {
   std::memset(&s, 0, sizeof s);
@@ -31,6 +32,12 @@ void SetDefaults(BoardState& s) {
   s.battery_mv = 3900;
   s.battery_temperature = 25;
   s.power_state = static_cast<std::uint32_t>(PowerState::kOn);
+  // The display driver's own start values, and the dimming settings of a new
+  // terminal's key.
+  s.display_contrast = 4;
+  s.backlight_on_battery = 6;
+  s.backlight_on_external = 8;
+  PutBacklightSettings(s, BacklightSettings{});
 }
 
 void PutWord(BYTE* ram, DWORD offset, DWORD value) {

@@ -4,23 +4,38 @@
 #include <array>
 #include <mutex>
 
+#include "imager_hardware.h"
 #include "peripheral.h"
 
 namespace ce::board {
 
 namespace {
 
+bool IsImagerControl(DWORD offset) { return offset >= kImagerControlFirst && offset < kImagerControlLast + 4; }
+
+// The input register, and the imager control logic at 0xB00..0xB4C.
 class BoardRegisters : public Peripheral {
  public:
   explicit BoardRegisters(std::shared_ptr<Board> board) : board_(std::move(board)) {}
   DWORD Read(DWORD offset, int width) override {
+    if (IsImagerControl(offset)) return ReadPart(Imager().ReadControl(offset & ~3u), offset, width);
     if ((offset & ~3u) != kBoardInputOffset) return 0;
     return ReadPart(board_->Read([](BoardState& s) { return s.board_input; }), offset, width);
   }
-  void Write(DWORD, int, DWORD) override {}  // inputs only
+  void Write(DWORD offset, int width, DWORD value) override {
+    if (!IsImagerControl(offset)) return;  // the input register is read-only
+    ImagerHardware& imager = Imager();
+    const DWORD word = offset & ~3u;
+    imager.WriteControl(word, width == 4 ? value : MergePart(imager.ReadControl(word), offset, width, value));
+  }
 
  private:
+  ImagerHardware& Imager() {
+    if (!imager_) imager_ = ImagerHardware::Of(board_);
+    return *imager_;
+  }
   std::shared_ptr<Board> board_;
+  std::shared_ptr<ImagerHardware> imager_;
 };
 
 // Registers that keep what is written.

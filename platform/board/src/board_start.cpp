@@ -19,6 +19,8 @@ void StartBoard(Board& board, bool soft) {
     }
     if (soft) ++s.soft_resets;
   });
+  // Every card is in service: the platform detects the one in slot 0.
+  DetectSlot0Card(board);
 }
 
 }  // namespace ce::board

@@ -112,6 +112,14 @@ void WakeDispatcher(const std::shared_ptr<Board>& board) {
 
 }  // namespace
 
+bool SysintrBound(DWORD sysintr) {
+  Controller& c = TheController();
+  std::lock_guard g(c.lock);
+  for (const Binding& b : c.bindings)
+    if (b.sysintr == sysintr) return true;
+  return false;
+}
+
 bool RegisterInterruptSource(DWORD sysintr, bool (*asserted)(const BoardState& state)) {
   Sources().push_back({sysintr, asserted});
   return true;

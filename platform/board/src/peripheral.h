@@ -3,6 +3,7 @@
 // model keeps whatever the terminal's processes must share in the board's
 // state (ce/board.h) and acts on writes there.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,17 @@ bool RegisterPeripheral(PeripheralWindow window);
 
 // A line of the interrupt controller: asserted while `asserted(state)`.
 bool RegisterInterruptSource(DWORD sysintr, bool (*asserted)(const BoardState& state));
+
+// Whether `sysintr` is bound to an event in this process (interrupts.h).
+bool SysintrBound(DWORD sysintr);
+
+// Virtual memory's use of the register windows (register_windows.cpp): the
+// window at `address` of `space` (`size` bytes, within one peripheral's
+// window) made reachable through the accessors at `at`, which the caller has
+// reserved; false when nothing of the board is there.
+bool MapWindowAt(std::uintptr_t at, AddressSpace space, DWORD address, DWORD size);
+// Forgets every such window that starts in [at, at + size).
+void UnmapWindowsIn(std::uintptr_t at, std::size_t size);
 
 // Sub-word access to a 32-bit register: the bytes of `offset`'s word that an
 // access of `width` reaches.

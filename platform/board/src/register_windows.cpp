@@ -38,7 +38,7 @@ std::vector<PeripheralWindow>& Windows() {
 struct Mapping {
   std::uintptr_t start;
   DWORD size;
-  std::size_t reserved;  // bytes of address space reserved
+  std::size_t reserved;  // bytes of address space reserved (0: the range is virtual memory's)
   AddressSpace space;
   DWORD address;         // in its space
   DWORD window_offset;   // of `address` in the peripheral's window
@@ -161,6 +161,31 @@ void WriteRegister(volatile T* reg, T value) {
 }
 
 }  // namespace
+
+bool MapWindowAt(std::uintptr_t at, AddressSpace space, DWORD address, DWORD size) {
+  std::shared_ptr<Board> b = Board::Current();
+  if (!b) return false;
+  std::size_t index = 0;
+  const PeripheralWindow* w = FindWindow(space, address, size, &index);
+  if (w == nullptr) return false;
+  Mappings& m = TheMappings();
+  std::unique_lock g(m.lock);
+  Mapping map{at, size, 0, w->space, address, address - w->base, false, ModelOf(m, b, index)};
+  m.by_start[at] = map;
+  return true;
+}
+
+void UnmapWindowsIn(std::uintptr_t at, std::size_t size) {
+  Mappings& m = TheMappings();
+  std::unique_lock g(m.lock);
+  for (auto it = m.by_start.lower_bound(at); it != m.by_start.end() && it->first < at + size;) {
+    if (it->second.reserved == 0) {
+      it = m.by_start.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
 
 bool RegisterPeripheral(PeripheralWindow window) {
   Windows().push_back(std::move(window));

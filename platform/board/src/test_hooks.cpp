@@ -25,6 +25,7 @@ struct Hooks {
   std::atomic<bool> counter_unstable{false};
   std::atomic<bool> flash_hangs{false};
   std::atomic<bool> speed_fails{false};
+  std::atomic<bool> display_escapes_fail{false};
 };
 
 Hooks& TheHooks() {
@@ -51,6 +52,7 @@ void FailMapping(DWORD physical_address, bool fail) {
 void MakeCounterUnstable(bool unstable) { TheHooks().counter_unstable = unstable; }
 void MakeFlashHang(bool hang) { TheHooks().flash_hangs = hang; }
 void FailSpeedChanges(bool fail) { TheHooks().speed_fails = fail; }
+void FailDisplayEscapes(bool fail) { TheHooks().display_escapes_fail = fail; }
 
 void SetResetHandler(std::function<void()> handler) {
   std::lock_guard g(TheHooks().lock);
@@ -73,6 +75,7 @@ void ClearTestHooks() {
   h.counter_unstable = false;
   h.flash_hangs = false;
   h.speed_fails = false;
+  h.display_escapes_fail = false;
 }
 
 namespace hooks {
@@ -98,6 +101,7 @@ bool MappingFails(DWORD physical_address) {
 bool CounterUnstable() { return TheHooks().counter_unstable; }
 bool FlashHangs() { return TheHooks().flash_hangs; }
 bool SpeedChangesFail() { return TheHooks().speed_fails; }
+bool DisplayEscapesFail() { return TheHooks().display_escapes_fail; }
 
 void ControllerResets() {
   std::function<void()> reset;

@@ -11,6 +11,7 @@ bool MappingFails(DWORD physical_address);
 bool CounterUnstable();
 bool FlashHangs();
 bool SpeedChangesFail();
+bool DisplayEscapesFail();
 void ControllerResets();
 void CardSlotCalled(DWORD slot, int request);
 

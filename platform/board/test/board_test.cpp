@@ -15,6 +15,7 @@
 #include "ce/last_error.h"
 #include "ce/terminal.h"
 #include "ce/register_access.h"
+#include "ce/registry.h"
 #include "ce/sync.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/testing/wait_until.h"
@@ -239,6 +240,52 @@ TEST_F(BoardTest, EepromBatteryDisplayAndProcessorSpeed) {
   EXPECT_EQ(TheBoard().Read([](BoardState& s) { return s.cpu_speed; }), ce::HAL_CPU_SPEED_HIGH);
 }
 
+TEST_F(BoardTest, TheDisplayDriversContrastAndBacklightEscapes) {
+  struct Case {
+    ce::DWORD escape, sub_code, value;
+    int result;
+    ce::DWORD answer;  // what a get gives (or the output left as it was)
+  };
+  constexpr ce::DWORD kLeft = 99;
+  const Case cases[] = {
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_GET, 0, 1, 4},   // the driver's start value
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_SET, 7, 1, kLeft},
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_GET, 0, 1, 7},
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_SET, 9, -1, kLeft},  // outside 0..8: refused
+      {ce::DISPLAY_ESCAPE_CONTRAST, ce::CONTRAST_GET, 0, 1, 7},
+      {ce::DISPLAY_ESCAPE_CONTRAST, 2, 0, -1, kLeft},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_GET_BATTERY, 0, 1, 6},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_GET_EXTERNAL, 0, 1, 8},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_SET_BATTERY, 0, 1, kLeft},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_SET_EXTERNAL, 3, 1, kLeft},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_GET_BATTERY, 0, 1, 0},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_GET_EXTERNAL, 0, 1, 3},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, ce::BACKLIGHT_SET_EXTERNAL, 0xFFFFFFFF, -1, kLeft},
+      {ce::DISPLAY_ESCAPE_BACKLIGHT, 59, 0, -1, kLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.escape << "/" << c.sub_code << " " << c.value);
+    const ce::DWORD request[2] = {c.sub_code, c.value};
+    ce::DWORD answer = kLeft;
+    EXPECT_EQ(ce::DisplayDriverEscape(c.escape, 8, request, 4, &answer), c.result);
+    EXPECT_EQ(answer, c.answer);
+  }
+  const ce::DWORD get[2] = {ce::CONTRAST_GET, 0};
+  ce::DWORD answer = kLeft;
+  EXPECT_EQ(ce::DisplayDriverEscape(ce::DISPLAY_ESCAPE_CONTRAST, 4, get, 4, &answer), -1) << "a short request";
+  EXPECT_EQ(ce::DisplayDriverEscape(ce::DISPLAY_ESCAPE_CONTRAST, 8, get, 2, &answer), -1) << "no room for the answer";
+  FailDisplayEscapes(true);
+  EXPECT_EQ(ce::DisplayDriverEscape(ce::DISPLAY_ESCAPE_CONTRAST, 8, get, 4, &answer), -1);
+  EXPECT_EQ(answer, kLeft);
+
+  // The levels outlive a restart of the terminal; the rotation does not.
+  TheBoard().Change([](BoardState& s) { s.display_turned = 1; });
+  StartBoard(TheBoard(), true);
+  EXPECT_EQ(TheBoard().Read([](BoardState& s) { return s.display_contrast; }), 7u);
+  EXPECT_EQ(TheBoard().Read([](BoardState& s) { return s.backlight_on_external; }), 3u);
+  EXPECT_EQ(TheBoard().Read([](BoardState& s) { return s.display_turned; }), 0u);
+}
+
 TEST_F(BoardTest, WakeSourcesFollowTheConfigWordAndOnlyWakeATerminalThatIsOff) {
   Controller pmc;
   EXPECT_EQ(RequestWake(TheBoard(), WakeSource::kPowerKey), WakeResult::kNotOff);
@@ -256,6 +303,65 @@ TEST_F(BoardTest, WakeSourcesFollowTheConfigWordAndOnlyWakeATerminalThatIsOff) {
 }
 
 }  // namespace
+
+// The line `termsim status` shows for slot 0.
+std::string Slot0Line(Board& board) {
+  for (const std::string& line : Describe(board))
+    if (line.rfind("card slot 0: ", 0) == 0) return line.substr(13);
+  return "<none>";
+}
+
+void WriteCardKey(const std::u16string& key, const std::u16string& prefix, const std::u16string& miniport,
+                  const std::u16string& dll) {
+  ce::HKEY k = nullptr;
+  ASSERT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Drivers\\PCMCIA\\" + key, ce::KEY_ALL_ACCESS, &k, nullptr), 0);
+  for (const auto& [name, text] : {std::pair{u"Prefix", prefix}, {u"Miniport", miniport}, {u"Dll", dll}})
+    ce::RegSetValueEx(k, name, ce::REG_SZ, text.c_str(), static_cast<ce::DWORD>((text.size() + 1) * 2));
+  ce::RegCloseKey(k);
+}
+
+TEST_F(BoardTest, TheCardInSlotZeroIsDetectedWithTheDriverItsKeyNames) {
+  Board& board = TheBoard();
+  // A terminal whose conf names no card holds the default one.
+  EXPECT_EQ(Slot0Card(board), kDefaultSlot0Card);
+  term_.SetConf(kSlot0CardConfKey, "Intel-PRO/Wireless_LAN_PC_Card-82da");
+  struct Case {
+    const char* what;
+    std::u16string prefix, miniport, dll;
+    bool key;
+    const char* shown;
+  };
+  int detections = 0;
+  for (const Case& c : {Case{"no key", u"", u"", u"", false, "no driver loaded"},
+                        Case{"enabled", u"NDS", u"NETWLAN", u"NDIS.DLL", true, "driver NETWLAN loaded"},
+                        Case{"blank", u"", u"", u"", true, "no driver loaded"},
+                        Case{"no Dll", u"NDS", u"NETWLAN", u"", true, "no driver loaded"}}) {
+    SCOPED_TRACE(c.what);
+    if (c.key) WriteCardKey(u"Intel-PRO/Wireless_LAN_PC_Card-82da", c.prefix, c.miniport, c.dll);
+    SetCardOutOfService(board, 0, true);
+    EXPECT_TRUE(CardOutOfService(board, 0));
+    EXPECT_EQ(Slot0Line(board), "Intel-PRO/Wireless_LAN_PC_Card-82da, out of service");
+    SetCardOutOfService(board, 0, false);
+    ++detections;
+    EXPECT_FALSE(CardOutOfService(board, 0));
+    EXPECT_EQ(Slot0Line(board), std::string("Intel-PRO/Wireless_LAN_PC_Card-82da, in service, ") + c.shown +
+                                    " (detected " + std::to_string(detections) +
+                                    (detections == 1 ? " time)" : " times)"));
+  }
+  // Put back while in service: not detected again.
+  SetCardOutOfService(board, 0, false);
+  EXPECT_NE(Slot0Line(board).find("(detected 4 times)"), std::string::npos) << Slot0Line(board);
+  // A start detects it.
+  StartBoard(board, false);
+  EXPECT_NE(Slot0Line(board).find("(detected 5 times)"), std::string::npos) << Slot0Line(board);
+
+  // An empty slot holds no card in service, whatever the library is told.
+  term_.SetConf(kSlot0CardConfKey, "none");
+  SetCardOutOfService(board, 0, false);
+  EXPECT_TRUE(CardOutOfService(board, 0));
+  EXPECT_FALSE(CardOutOfService(board, 1));
+  EXPECT_EQ(Slot0Line(board), "empty");
+}
 
 TEST_F(BoardTest, PlatformTypeQueryAnswersTheTerminalsTypeAndRefusesShortBuffersAndOtherSelectors) {
   ce::DWORD selector = ce::SPI_GETPLATFORMTYPE, got = 0;

@@ -30,8 +30,8 @@ bool EngineLink::Send(DWORD code, const void* in, DWORD in_size) {
   return device_->IoControl(code, const_cast<void*>(in), in_size, nullptr, 0, &returned) != 0;
 }
 
-bool EngineLink::Capture(bool illumination, bool aimer, GrayImage* frame) {
-  scan::ScanCaptureRequest request{illumination ? 1u : 0u, aimer ? 1u : 0u};
+bool EngineLink::Capture(bool illumination, bool aimer, bool following, GrayImage* frame) {
+  scan::ScanCaptureRequest request{illumination ? 1u : 0u, aimer ? 1u : 0u, following ? 1u : 0u};
   scan::ScanFrameTicket ticket{};
   DWORD returned = 0;
   if (!device_->IoControl(scan::IOCTL_SCN_CAPTURE, &request, sizeof request, &ticket, sizeof ticket, &returned) ||

@@ -18,7 +18,9 @@ class EngineLink {
 
   // Captures one frame into `frame` (with the aimer showing when `aimer`);
   // false when the driver fails.
-  bool Capture(bool illumination, bool aimer, GrayImage* frame);
+  // `following`: the next frame of the same read (else one that begins
+  // after this request).
+  bool Capture(bool illumination, bool aimer, bool following, GrayImage* frame);
   bool Lights(bool on);
   bool Aimer(bool on);
   bool Exposure(DWORD mode, const DWORD values[scan::kExposureValues]);

@@ -111,10 +111,10 @@ int Kit::SetAimer(bool on) { return Switch(&EngineLink::Aimer, on); }
 
 int Kit::Streaming(bool on) { return Switch(&EngineLink::Streaming, on); }
 
-int Kit::CaptureFrame(bool illumination, GrayImage* frame, bool aimer) {
+int Kit::CaptureFrame(bool illumination, GrayImage* frame, bool aimer, bool following) {
   std::lock_guard g(engine_lock_);
   if (!engine_) return kResultNotConnected;
-  return engine_->Capture(illumination, aimer, frame) ? kResultSuccess : kResultDriverFailed;
+  return engine_->Capture(illumination, aimer, following, frame) ? kResultSuccess : kResultDriverFailed;
 }
 
 u32 Kit::FramePeriodMs() {
@@ -143,9 +143,11 @@ int Kit::Read(u32 time_limit, KitKeepGoingFn keep_going, bool all_symbols,
   int result = kResultNoDecode;
   std::vector<DecodedSymbol> symbols;
   GrayImage& frame = read_frame_;
-  for (;;) {
+  // The read's first frame begins after the read did; the following ones
+  // are the newest the imager has not handed out yet.
+  for (bool following = false;; following = true) {
     const std::uint64_t frame_at = NowMs();
-    const int captured = CaptureFrame(true, &frame, true);
+    const int captured = CaptureFrame(true, &frame, true, following);
     if (captured != kResultSuccess) {
       result = captured;
       break;

@@ -41,7 +41,7 @@ class Kit {
   int Streaming(bool on);
   // Captures a frame into `frame` (the aimer showing from then on when
   // `aimer`); 14 not connected, 4 driver failure.
-  int CaptureFrame(bool illumination, GrayImage* frame, bool aimer = false);
+  int CaptureFrame(bool illumination, GrayImage* frame, bool aimer = false, bool following = false);
 
   // A read: frames are captured and decoded until `take` accepts one
   // (answering a result), the time limit passes (10) or `keep_going` says

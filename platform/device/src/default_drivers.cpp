@@ -4,28 +4,16 @@
 #include <vector>
 
 #include "ce/device_manager.h"
-#include "ce/registry.h"
+#include "ce/registry_defaults.h"
 
 namespace ce {
 
 namespace {
 
-struct Value {
-  const char16_t* name;
-  DWORD type;
-  std::u16string text;  // REG_SZ
-  DWORD number = 0;     // REG_DWORD
-};
+RegistryValueDefault Text(const char16_t* name, const char16_t* text) { return TextDefault(name, text); }
+RegistryValueDefault Number(const char16_t* name, DWORD n) { return NumberDefault(name, n); }
 
-Value Text(const char16_t* name, const char16_t* text) { return {name, REG_SZ, text, 0}; }
-Value Number(const char16_t* name, DWORD n) { return {name, REG_DWORD, u"", n}; }
-
-struct KeyDefaults {
-  std::u16string key;
-  std::vector<Value> values;
-};
-
-std::vector<KeyDefaults> Defaults() {
+std::vector<RegistryKeyDefaults> Defaults() {
   const std::u16string builtin = std::u16string(kBuiltInDriversKey) + u"\\";
   return {
       {builtin + u"kbdmouse",
@@ -49,23 +37,6 @@ std::vector<KeyDefaults> Defaults() {
 
 }  // namespace
 
-bool AddDefaultDriverEntries() {
-  for (const KeyDefaults& d : Defaults()) {
-    HKEY k = nullptr;
-    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, d.key, KEY_ALL_ACCESS, &k, nullptr) != 0) return false;
-    bool ok = true;
-    for (const Value& v : d.values) {
-      DWORD type = 0, size = 0;
-      if (RegQueryValueEx(k, v.name, &type, nullptr, &size) == 0) continue;  // kept as it is
-      LONG rc = v.type == REG_SZ
-                    ? RegSetValueEx(k, v.name, REG_SZ, v.text.c_str(), static_cast<DWORD>((v.text.size() + 1) * 2))
-                    : RegSetValueEx(k, v.name, REG_DWORD, &v.number, sizeof v.number);
-      ok = ok && rc == 0;
-    }
-    RegCloseKey(k);
-    if (!ok) return false;
-  }
-  return true;
-}
+bool AddDefaultDriverEntries() { return AddMissingRegistryValues(HKEY_LOCAL_MACHINE, Defaults()); }
 
 }  // namespace ce

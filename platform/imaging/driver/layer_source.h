@@ -1,28 +1,32 @@
 // Frames through an imager hardware layer: the driver loads the layer that
-// fits the terminal's sensor, powers the imager, starts vsync processing,
-// binds a scan space's frame buffer to memory of its own and, for each frame,
-// arms a capture and waits for the frame to arrive by the layer's transfer.
+// fits the terminal's sensor and drives its exports in this order.
 //
-// The layer's exports are found by name; every name ends in the sensor name
-// ("MT9V022" or "ICMedia"). The calls the driver makes, with the types it
-// passes (32-bit values, a pointer for the bound memory):
+// Start: the revision (start-up; 0 is a layer that did not start), the
+// property query and the scan geometry, power-on (kind 0), the exposure
+// table written to the sensor over I2C and read back, on the MT9V022 engine
+// a loopback through its PSoC, both callbacks registered, line-data and
+// vsync processing started and enabled, one wait for a vsync, both scan
+// spaces reserved and bound to address space of the driver's own
+// (VirtualAlloc), and the sensor powered down until it is needed.
 //
-//   int   GetHardwareDllRevision<S>(void)
-//   BOOL  ImagerPowerOnAndResumeMT9V022(DWORD kind) / ImagerPowerOnICMedia(DWORD kind)
-//   BOOL  ImagerPowerOffAndSuspendMT9V022(void)     / ImagerPowerOffICMedia(void)
-//   BOOL  ImagerPowerUp<S>(void), ImagerPowerDown<S>(void)
-//   BOOL  RegisterVsyncNotification<S>(void (*callback)(void))
-//   BOOL  InitializeVsyncProcessing<S>(void), DeinitializeVsyncProcessing<S>(void)
-//   BOOL  EnableVsyncProcessing<S>(void), DisableVsyncProcessing<S>(void)
-//   DWORD AllocatePhysicalScanSpace<S>(void)
-//   BOOL  FreePhysicalScanSpace<S>(DWORD space)
-//   BOOL  BindPhysicalMemoryToVirtualMemory<S>(DWORD space, void* address)
-//   BOOL  UnbindPhysicalMemoryFromVirtualMemory<S>(DWORD space, void* address)
-//   DWORD InitCapture<S>(DWORD space)          (2 when armed)
-//   BOOL  IllumOn<S>, IllumOff<S>, AimOn<S>, AimOff<S> (void)
+// Frames: a capture powers the sensor up and the layer streams: at every
+// vsync the driver's callback arms the scan space that is not being filled,
+// so that each frame lands whole in one space while the other keeps the
+// frame before. The callback copies a whole frame that a capture waits for
+// out of its space at once: it runs while the board holds the sensor in its
+// blanking for the interrupt, so the DMA channel writes no line into any
+// buffer while the driver reads one. A fresh frame is one that began after
+// the capture was asked for; the following frames of a read take the newest
+// frame not yet handed out, one each vsync. When no capture has come for a
+// while, the driver asks for a power-down at the next frame boundary. The
+// line-data callback follows the rows of the frame being transferred.
 //
-// A frame is complete at the second vsync callback after the capture was
-// armed (the first starts the transfer).
+// Suspend: power-off and suspend; resume: power-on of kind 1. Stop: a
+// synchronized power-down, vsync and line-data processing stopped, the
+// spaces unbound and freed, the lights off, power-off.
+//
+// A layer call that faults is reported as a failure of the engine; it does
+// not take the device host down.
 #pragma once
 #include <functional>
 #include <memory>

@@ -1,8 +1,11 @@
 #include "scan_device.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "ce/imager_board.h"
 #include "ce/last_error.h"
+#include "ce/standin_devices.h"
 #include "ce/scene.h"
 #include "ce/terminal.h"
 #include "scene_source.h"
@@ -42,10 +45,13 @@ BOOL Refuse(DWORD error) {
 }  // namespace
 
 std::string LayerLibraryForSensor(const std::string& sensor) {
-  if (sensor.empty() || sensor == "none" || sensor == "scene") return "";
-  if (sensor == "mt9v022") return "snsmt9v022hw";
-  if (sensor == "icmedia") return "SNSICMediaHW";
-  return "?";
+  const auto kind = board::SensorKindNamed(sensor);
+  if (!kind) return "?";
+  switch (*kind) {
+    case board::SensorKind::kMt9v022: return "snsmt9v022hw";
+    case board::SensorKind::kIcMedia: return "SNSICMediaHW";
+    default: return "";
+  }
 }
 
 ScanDevice::ScanDevice(std::filesystem::path terminal_root, LayerOpener opener)
@@ -55,6 +61,7 @@ ScanDevice::ScanDevice(std::filesystem::path terminal_root, LayerOpener opener)
 }
 
 ScanDevice::~ScanDevice() {
+  running_ = nullptr;
   if (source_) source_->Stop();
 }
 
@@ -63,6 +70,15 @@ ScanOpen* ScanDevice::Open() {
   ++state_.opened;
   Record();
   return new ScanOpen{this};
+}
+
+void ScanDevice::PowerDown() {
+  // No lock: the terminal is going down, and a capture in progress fails.
+  if (FrameSource* s = running_.load()) s->Suspend();
+}
+
+void ScanDevice::PowerUp() {
+  if (FrameSource* s = running_.load()) s->Resume();
 }
 
 void ScanDevice::Close(ScanOpen* open) {
@@ -92,7 +108,12 @@ bool ScanDevice::EnsureStarted() {
   }
   std::string why;
   started_ = source_->Start(&why);
-  if (started_) CopyName(state_.source, source_->Name());
+  if (started_) {
+    CopyName(state_.source, source_->Name());
+    running_ = source_.get();
+  } else {
+    std::fprintf(stderr, "SCN1: %s\n", why.c_str());
+  }
   return started_;
 }
 
@@ -134,11 +155,14 @@ BOOL ScanDevice::IoControl(ScanOpen* open, DWORD code, const void* in, DWORD in_
       break;
     }
     case IOCTL_SCN_CAPTURE: {
+      // A request of the first two words asks for a fresh frame.
       ScanCaptureRequest request{};
-      if (!In(in, in_size, &request)) return Refuse(ERROR_INVALID_PARAMETER);
+      constexpr DWORD kShortRequest = 2 * sizeof(DWORD);
+      if (!in || in_size < kShortRequest) return Refuse(ERROR_INVALID_PARAMETER);
+      std::memcpy(&request, in, std::min<std::size_t>(in_size, sizeof request));
       if (!EnsureStarted()) return Refuse(ERROR_NOT_READY);
       if (request.aimer && !open->aimer && !SetAimer(open, true)) return 0;
-      const GrayImage* frame = source_->Capture(request.illumination != 0);
+      const GrayImage* frame = source_->Capture(request.illumination != 0, request.following == 0);
       if (!frame || frame->width != kFrameWidth || frame->height != kFrameHeight) return Refuse(ERROR_NOT_READY);
       ScanFrameTicket ticket{};
       ticket.sequence = store_->Publish(*frame);
@@ -172,6 +196,13 @@ BOOL ScanDevice::IoControl(ScanOpen* open, DWORD code, const void* in, DWORD in_
       open->streaming = on;
       state_.streaming = on;
       break;
+    }
+    case STANDIN_CODE_DESCRIBE: {
+      const std::string text = (source_ ? source_->Describe() : std::string("imager: not started")) + "\n";
+      if (!out || out_size < text.size()) return Refuse(ERROR_INSUFFICIENT_BUFFER);
+      std::memcpy(out, text.data(), text.size());
+      if (returned) *returned = static_cast<DWORD>(text.size());
+      return 1;
     }
     case IOCTL_SCN_STATE:
       if (store_) state_.frames = store_->ReadState().frames;

@@ -1,10 +1,12 @@
 // The imaging engine device behind `SCN1:`: one per loaded driver, shared by
 // every open of it. It chooses its frame source from the terminal's board
-// (terminal.conf `imager.sensor`: "mt9v022" or "icmedia" load the imager
-// hardware layer for that sensor; none takes frames straight from the scene),
-// brings the engine up on the first connect, publishes captured frames to the
-// frame store and records what it was told.
+// (terminal.conf `imager.sensor`: "mt9v022", the default, or "icmedia" load
+// the imager hardware layer for that sensor; "none" takes frames straight
+// from the scene), brings the engine up on the first connect, publishes
+// captured frames to the frame store and records what it was told. Around a
+// suspend of the terminal it powers the imager off and on again.
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,7 +23,8 @@ namespace ce::scan {
 // Loads an imager hardware layer by library name; nullopt when it cannot.
 using LayerOpener = std::function<std::optional<LayerModule>(const std::string& library)>;
 
-// The layer library for a sensor name ("" for none; "?" for an unknown sensor).
+// The layer library for a sensor name ("" for none, the scene; "?" for a
+// sensor the board does not know).
 std::string LayerLibraryForSensor(const std::string& sensor);
 
 class ScanDevice;
@@ -40,6 +43,9 @@ class ScanDevice {
   ~ScanDevice();
 
   ScanOpen* Open();
+  // The terminal suspends and resumes (the device manager's power calls).
+  void PowerDown();
+  void PowerUp();
   void Close(ScanOpen* open);
   // Carries out one control code; FALSE with the last error set on failure.
   BOOL IoControl(ScanOpen* open, DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,
@@ -57,6 +63,7 @@ class ScanDevice {
   std::filesystem::path root_;
   LayerOpener opener_;
   std::unique_ptr<FrameSource> source_;
+  std::atomic<FrameSource*> running_{nullptr};  // the source once it started (for the power calls)
   bool started_ = false;
   std::unique_ptr<FrameStore> store_;
   ScanEngineState state_{};

@@ -81,8 +81,12 @@ __attribute__((visibility("default"))) BOOL SCN_IOControl(DriverContext open, DW
   return AsOpen(open)->device->IoControl(AsOpen(open), code, in, in_size, out, out_size, returned);
 }
 
-__attribute__((visibility("default"))) void SCN_PowerDown(DriverContext) {}
-__attribute__((visibility("default"))) void SCN_PowerUp(DriverContext) {}
+__attribute__((visibility("default"))) void SCN_PowerDown(DriverContext device) {
+  if (device) reinterpret_cast<ScanDevice*>(device)->PowerDown();
+}
+__attribute__((visibility("default"))) void SCN_PowerUp(DriverContext device) {
+  if (device) reinterpret_cast<ScanDevice*>(device)->PowerUp();
+}
 
 }  // extern "C"
 

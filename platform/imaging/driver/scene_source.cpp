@@ -10,11 +10,12 @@ class SceneSource : public FrameSource {
  public:
   explicit SceneSource(const std::filesystem::path& hardware_dir) : view_(hardware_dir) {}
   bool Start(std::string*) override { return true; }
-  const GrayImage* Capture(bool) override { return &view_.Current(); }
+  const GrayImage* Capture(bool, bool) override { return &view_.Current(); }
   bool Lights(bool) override { return true; }
   bool Aimer(bool) override { return true; }
   void Stop() override {}
   std::string Name() const override { return "scene"; }
+  std::string Describe() override { return "imager: none (frames straight from the scene)"; }
 
  private:
   SceneView view_;

@@ -17,7 +17,9 @@ namespace {
 using namespace ce::scan;
 
 struct Engine {
-  Engine() {
+  // `sensor`: the terminal's imager ("none": frames straight from the scene).
+  explicit Engine(const char* sensor = "none") {
+    terminal.SetConf("imager.sensor", sensor);
     engine = std::make_unique<InProcessScanEngine>();
   }
   std::shared_ptr<ce::IoObject> Open() { return ce::OpenDevice(kDeviceName, 0, 0); }
@@ -31,8 +33,16 @@ ce::BOOL Control(ce::IoObject& dev, ce::DWORD code, const T& in) {
   return dev.IoControl(code, const_cast<T*>(&in), sizeof in, nullptr, 0, &returned);
 }
 
-TEST(ScanEngineDriver, CapturesTheSceneIntoTheFrameStore) {
-  Engine e;
+// Each road a frame can take: straight from the scene, or through either
+// imager hardware layer on its simulated sensor.
+struct Road {
+  const char* sensor;
+  const char* source;
+};
+class ScanEngineRoad : public ::testing::TestWithParam<Road> {};
+
+TEST_P(ScanEngineRoad, CapturesTheSceneIntoTheFrameStore) {
+  Engine e(GetParam().sensor);
   ASSERT_TRUE(e.engine->Running());
   auto dev = e.Open();
   ASSERT_TRUE(dev);
@@ -42,7 +52,7 @@ TEST(ScanEngineDriver, CapturesTheSceneIntoTheFrameStore) {
   EXPECT_EQ(returned, sizeof info);
   EXPECT_EQ(info.width, 640u);
   EXPECT_EQ(info.height, 480u);
-  EXPECT_STREQ(info.source, "scene");
+  EXPECT_STREQ(info.source, GetParam().source);
 
   auto store = FrameStore::Open(e.terminal.Root() / "run");
   ASSERT_TRUE(store);
@@ -65,6 +75,11 @@ TEST(ScanEngineDriver, CapturesTheSceneIntoTheFrameStore) {
   ce::GrayImage frame;
   EXPECT_FALSE(store->Read(1000, &frame));  // a frame that was never captured
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, ScanEngineRoad,
+                         ::testing::Values(Road{"none", "scene"}, Road{"mt9v022", "snsmt9v022hw"},
+                                           Road{"icmedia", "SNSICMediaHW"}),
+                         [](const auto& info) { return std::string(info.param.sensor); });
 
 TEST(ScanEngineDriver, RecordsWhatItIsToldAndSwitchesOffWhatAClosedOpenLeftOn) {
   Engine e;

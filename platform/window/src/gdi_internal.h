@@ -51,8 +51,9 @@ struct PaletteObject : GdiObject {
 // An icon: colour pixels and which of them are opaque.
 struct IconObject : GdiObject {
   IconObject() : GdiObject(GdiKind::kIcon) {}
-  std::shared_ptr<Surface> image;  // 32 bits
+  std::shared_ptr<Surface> image;    // 32 bits
   std::vector<std::uint8_t> opaque;  // one byte per pixel, row by row
+  std::u16string resource;           // the icon resource it shows ("131" or a name); empty when none
 };
 
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object);

@@ -145,7 +145,7 @@ std::vector<TrayIconInfo> DescribeTray() {
   WithSharedTable([&](SharedTable& t) {
     for (auto& i : t.tray)
       if (i.hwnd && (i.pid == CurrentProcessId() || !ProcessGone(i.pid)))
-        out.push_back(TrayIconInfo{HandleFromValue(i.hwnd), i.id, i.pid, i.tip});
+        out.push_back(TrayIconInfo{HandleFromValue(i.hwnd), i.id, i.pid, i.tip, i.has_icon ? i.icon : u""});
   });
   return out;
 }
@@ -153,7 +153,8 @@ std::vector<TrayIconInfo> DescribeTray() {
 std::string FormatTray(const std::vector<TrayIconInfo>& icons) {
   std::string out;
   for (const auto& i : icons)
-    out += "tray " + Quoted(i.tip) + " id " + std::to_string(i.id) + " window " + Hex(i.hwnd) + " process " +
+    out += "tray " + Quoted(i.tip) + " id " + std::to_string(i.id) +
+           (i.icon.empty() ? " no icon" : " icon " + Utf8(i.icon)) + " window " + Hex(i.hwnd) + " process " +
            std::to_string(i.process_id) + "\n";
   return out;
 }
@@ -237,10 +238,16 @@ Result Type(std::u16string_view text) {
 
 namespace {
 
+// The control with that id; a visible one first, as a tap finds it (pages of
+// a property sheet may use the same ids, and only one page shows).
 const ControlInfo* ControlOf(const WindowInfo& w, int id) {
-  for (const auto& c : w.controls)
-    if (c.id == id) return &c;
-  return nullptr;
+  const ControlInfo* hidden = nullptr;
+  for (const auto& c : w.controls) {
+    if (c.id != id) continue;
+    if (c.visible) return &c;
+    if (!hidden) hidden = &c;
+  }
+  return hidden;
 }
 
 std::string Listing(const std::vector<std::u16string>& items) {

@@ -78,8 +78,9 @@ void Compose(const Window& w, operate::Image& out, int ox, int oy, RECT clip) {
   RECT inner{ox + client.left, oy + client.top, ox + client.right, oy + client.bottom};
   RECT child_clip;
   if (!IntersectRect(&child_clip, &inner, &clip)) return;
-  for (HWND k : w.children) {
-    auto c = Find(k);
+  // Bottom of the z-order first, so that the top child is drawn last.
+  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+    auto c = Find(*it);
     if (!c || !(c->style & WS_VISIBLE)) continue;
     Compose(*c, out, inner.left + c->rect.left, inner.top + c->rect.top, child_clip);
   }
@@ -200,6 +201,13 @@ operate::Result Tap(HWND control, bool wait, const POINT* place) {
 }
 
 }  // namespace
+
+HWND FindControlLocal(HWND window, int id) {
+  auto w = Find(window);
+  if (!w) return nullptr;
+  Guard g(Lock());
+  return FindControl(*w, id);
+}
 
 bool DescribeLocal(HWND window, operate::WindowInfo* info) {
   auto w = Find(window);

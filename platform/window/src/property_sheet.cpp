@@ -72,6 +72,8 @@ void Activate(Sheet& s, int index) {
   if (!page) return;
   s.current = index;
   NotifyPage(s, index, PSN_SETACTIVE, 0);
+  // Above the tab control, whose body it fills.
+  SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ShowWindow(page, SW_SHOWNA);
   HWND first = DialogFirstTabStop(page);
   if (first && GetActiveWindow() == s.hwnd) SetFocus(first);

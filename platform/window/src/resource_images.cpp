@@ -41,8 +41,16 @@ void PaintArt(const PixelArt& art, Surface& s, std::vector<std::uint8_t>* opaque
     }
 }
 
-HICON MakeIcon(const IconResource& res, int size) {
+// What a person calls an icon resource: its number or its name.
+std::u16string ResourceText(const ResourceId& id) {
+  if (!id.IsNumber()) return id.Name();
+  const std::string n = std::to_string(id.Number());
+  return std::u16string(n.begin(), n.end());
+}
+
+HICON MakeIcon(const IconResource& res, const ResourceId& id, int size) {
   auto icon = std::make_shared<IconObject>();
+  icon->resource = ResourceText(id);
   icon->image = std::make_shared<Surface>(size, size);
   icon->opaque.assign(static_cast<std::size_t>(size) * size, 0);
   if (!res.art.rows.empty()) {
@@ -106,6 +114,7 @@ HICON MakeSystemIcon(int id, int size) {
       for (int x = 1; x < size - 1; ++x) icon->opaque[static_cast<std::size_t>(y) * size + x] = 1;
   }
   icon->stock = true;
+  icon->resource = ResourceText(id);
   return AddGdiObject(icon);
 }
 
@@ -143,7 +152,7 @@ HGDIOBJ LoadImage(HINSTANCE instance, const ResourceId& id, UINT type, int cx, i
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  return MakeIcon(*res, size);
+  return MakeIcon(*res, id, size);
 }
 
 HICON LoadIcon(HINSTANCE instance, const ResourceId& id) { return LoadImage(instance, id, IMAGE_ICON, 32, 32, 0); }

@@ -46,6 +46,7 @@ struct SharedTrayIcon {
   std::uint32_t callback_message;
   std::uint32_t has_icon;
   char16_t tip[64];
+  char16_t icon[32];                                    // the icon resource it shows (IconObject::resource)
   std::uint32_t pixels[kTrayIconSize * kTrayIconSize];  // 0xAARRGGBB, alpha 0 transparent
 };
 

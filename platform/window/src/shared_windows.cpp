@@ -47,7 +47,7 @@ void Follow(TableHolder& h) {
     std::error_code ec;
     std::filesystem::create_directories(run, ec);
     ::chmod(run.c_str(), 0700);
-    h.region = SharedRegion::Open(run / "windows.v1", sizeof(SharedTable));
+    h.region = SharedRegion::Open(run / "windows.v2", sizeof(SharedTable));
   }
   if (!h.region) h.private_table = std::make_unique<SharedTable>();
 }

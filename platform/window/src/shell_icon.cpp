@@ -37,7 +37,13 @@ BOOL Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data) {
   }
   std::uint64_t hwnd = win::HandleValue(data->hWnd);
   win::SharedTrayIcon fresh{};
-  if (message != NIM_DELETE && (data->uFlags & NIF_ICON)) IconPixels(data->hIcon, fresh.pixels);
+  if (message != NIM_DELETE && (data->uFlags & NIF_ICON)) {
+    IconPixels(data->hIcon, fresh.pixels);
+    if (auto ic = win::FindGdiAs<win::IconObject>(data->hIcon)) {
+      const std::size_t n = std::min(ic->resource.size(), std::size(fresh.icon) - 1);
+      std::copy_n(ic->resource.begin(), n, fresh.icon);
+    }
+  }
   bool ok = false;
   win::WithSharedTable([&](win::SharedTable& t) {
     win::SharedTrayIcon* slot = nullptr;
@@ -71,6 +77,7 @@ BOOL Shell_NotifyIcon(DWORD message, const NOTIFYICONDATA* data) {
     if (data->uFlags & NIF_MESSAGE) slot->callback_message = data->uCallbackMessage;
     if (data->uFlags & NIF_ICON) {
       std::copy(std::begin(fresh.pixels), std::end(fresh.pixels), slot->pixels);
+      std::copy(std::begin(fresh.icon), std::end(fresh.icon), slot->icon);
       slot->has_icon = data->hIcon != nullptr;
     }
     if (data->uFlags & NIF_TIP) {

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ce/last_error.h"
 #include "ce/message.h"
@@ -43,6 +45,7 @@ enum Request : std::uint32_t {
   kClick = 8,
   kInputPending = 9,
   kDeactivate = 10,
+  kDrag = 11,
 };
 
 constexpr std::uint32_t kMaxFrame = 64u << 20;
@@ -243,6 +246,20 @@ std::string Handle(const std::string& request) {
       out.Text(std::u16string(res.error.begin(), res.error.end()));
       return out.Data();
     }
+    case kDrag: {
+      const int id = static_cast<int>(r.U32());
+      std::vector<POINT> path(std::min<std::uint32_t>(r.U32(), 4096));
+      for (POINT& p : path) {
+        p.x = static_cast<std::int32_t>(r.U32());
+        p.y = static_cast<std::int32_t>(r.U32());
+      }
+      if (!r.Ok()) break;
+      operate::Result res = DragLocal(hwnd, id, path, false);
+      out.U32(1);
+      out.U32(res.ok ? 1 : 0);
+      out.Text(std::u16string(res.error.begin(), res.error.end()));
+      return out.Data();
+    }
     case kInputPending:
       out.U32(1);
       out.U32(InputPending(hwnd) ? 1 : 0);
@@ -438,16 +455,16 @@ bool RemoteRender(HWND window, operate::Image* image) {
   return true;
 }
 
-operate::Result RemoteClick(HWND window, std::u16string_view control) {
-  auto w = Start(kClick, window);
-  w.Text(control);
-  auto reply = Ask(window, w, 10);
+namespace {
+
+// The outcome of a tap or drag that the window's owner carried out; once it
+// went, waits until the program has taken it in (or has ended).
+operate::Result InputOutcome(HWND window, const std::optional<std::string>& reply) {
   if (!reply) return {false, "the window's program does not answer"};
   WireReader r(*reply);
   bool ok = r.U32() != 0;
   std::u16string error = r.Text();
   if (ok) {
-    // Waits until the program has taken the tap in (or has ended).
     for (int i = 0; i < 500; ++i) {
       auto pending = Ask(window, Start(kInputPending, window), 10);
       if (!pending || WireReader(*pending).U32() == 0) break;
@@ -455,6 +472,25 @@ operate::Result RemoteClick(HWND window, std::u16string_view control) {
     }
   }
   return {ok, std::string(error.begin(), error.end())};
+}
+
+}  // namespace
+
+operate::Result RemoteClick(HWND window, std::u16string_view control) {
+  auto w = Start(kClick, window);
+  w.Text(control);
+  return InputOutcome(window, Ask(window, w, 10));
+}
+
+operate::Result RemoteDrag(HWND window, int control_id, const std::vector<POINT>& path) {
+  auto w = Start(kDrag, window);
+  w.U32(static_cast<std::uint32_t>(control_id));
+  w.U32(static_cast<std::uint32_t>(path.size()));
+  for (const POINT& p : path) {
+    w.U32(static_cast<std::uint32_t>(p.x));
+    w.U32(static_cast<std::uint32_t>(p.y));
+  }
+  return InputOutcome(window, Ask(window, w, 10));
 }
 
 BOOL RemoteDeactivate(HWND hwnd) { return Ask(hwnd, Start(kDeactivate, hwnd), 10) ? 1 : 0; }

@@ -118,6 +118,30 @@ void InvalidateParentArea(const Window& w) {
   MarkPaint(p, &r, true);
 }
 
+// Moves a child within its siblings' z-order: to the top (HWND_TOP, and the
+// topmost requests, which mean nothing among children), to the bottom
+// (HWND_BOTTOM) or just below the sibling `insert_after`. A handle that is no
+// sibling leaves the order as it is.
+void PlaceAmongSiblings(const Window& w, HWND insert_after) {
+  auto p = Find(w.parent);
+  if (!p || insert_after == w.hwnd) return;
+  Guard g(Lock());
+  auto& kids = p->children;
+  auto at = std::find(kids.begin(), kids.end(), w.hwnd);
+  if (at == kids.end()) return;
+  const bool to_top = insert_after == HWND_TOP || insert_after == HWND_TOPMOST || insert_after == HWND_NOTOPMOST;
+  if (!to_top && insert_after != HWND_BOTTOM && std::find(kids.begin(), kids.end(), insert_after) == kids.end())
+    return;
+  kids.erase(at);
+  if (to_top) {
+    kids.insert(kids.begin(), w.hwnd);
+  } else if (insert_after == HWND_BOTTOM) {
+    kids.push_back(w.hwnd);
+  } else {
+    kids.insert(std::find(kids.begin(), kids.end(), insert_after) + 1, w.hwnd);
+  }
+}
+
 // Finds the newest visible, enabled window that `owner` owns (the popup a
 // disabled owner hands its activation to).
 HWND EnabledOwnedPopup(HWND owner) {
@@ -237,6 +261,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     }
   }
   if (!(flags & SWP_NOZORDER) && !w->parent && insert_after != HWND_BOTTOM) RaiseTopLevel(w->hwnd);
+  if (!(flags & SWP_NOZORDER) && w->parent) PlaceAmongSiblings(*w, insert_after);
   if (moved || sized) {
     MarkTree(w);
     InvalidateParentArea(*w);
@@ -297,8 +322,8 @@ HWND ChildWindowFromPoint(HWND parent, POINT client_point) {
   auto w = Find(parent);
   if (!w) return nullptr;
   Guard g(Lock());
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    auto c = Find(*it);
+  for (HWND k : w->children) {  // top of the z-order first
+    auto c = Find(k);
     if (c && (c->style & WS_VISIBLE) && PtInRect(&c->rect, client_point)) return c->hwnd;
   }
   RECT cr = ClientRectInWindow(*w);
@@ -451,6 +476,7 @@ BOOL BringWindowToTop(HWND hwnd) {
   auto w = FindOrFail(hwnd);
   if (!w) return 0;
   if (!w->parent) RaiseTopLevel(w->hwnd);
+  else PlaceAmongSiblings(*w, HWND_TOP);
   return 1;
 }
 

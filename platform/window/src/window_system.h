@@ -57,7 +57,9 @@ struct Window {
   DWORD ex_style = 0;
   HWND parent = nullptr;  // children only
   HWND owner = nullptr;   // top-level windows only
-  std::vector<HWND> children;  // first: bottom of the drawing order, first in tab order
+  // The z-order: first is on top (drawn last, hit first) and first in tab
+  // order; a new child goes to the bottom.
+  std::vector<HWND> children;
   LONG_PTR id = 0;
   HINSTANCE instance = nullptr;
   std::u16string text;

@@ -20,12 +20,14 @@ using namespace ce;
 std::vector<std::string> g_events;
 bool g_refuse_leave = false;
 bool g_checked_on_apply = false;
+LRESULT g_list_on_apply = CB_ERR;
 
 INT_PTR PageProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
     const auto* page = reinterpret_cast<const PROPSHEETPAGE*>(lp);
     SetWindowLongPtr(h, DWL_USER, page->lParam);
     g_events.push_back("init " + std::to_string(page->lParam));
+    for (const char16_t* item : {u"A", u"B"}) SendDlgItemMessage(h, 1400, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     return 1;
   }
   if (msg != WM_NOTIFY) return 0;
@@ -42,6 +44,7 @@ INT_PTR PageProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case PSN_APPLY:
       g_events.push_back("apply " + page);
       if (page == "2") g_checked_on_apply = IsDlgButtonChecked(h, 1706) == BST_CHECKED;
+      if (page == "2") g_list_on_apply = SendDlgItemMessage(h, 1400, CB_GETCURSEL, 0, 0);
       return 1;
     case PSN_RESET:
       g_events.push_back("reset " + page);
@@ -60,7 +63,9 @@ INT_PTR RunSheet(std::function<void(HWND)> script) {
   static const DialogTemplate one{.cx = 133, .cy = 139, .caption = u"1D",
                                   .items = {AutoCheckBox(u"Code39", 1400, 4, 4, 60, 10)}};
   static const DialogTemplate two{.cx = 133, .cy = 139, .caption = u"システム",
-                                  .items = {AutoCheckBox(u"Trigger", 1706, 4, 4, 90, 10)}};
+                                  .items = {AutoCheckBox(u"Trigger", 1706, 4, 4, 90, 10),
+                                            // The same id as a control of the first page.
+                                            ComboBox(1400, 4, 20, 60, 40, CBS_DROPDOWNLIST)}};
   static const DialogTemplate three{.cx = 133, .cy = 139, .caption = u"バージョン", .items = {}};
   PROPSHEETPAGE pages[3];
   const DialogTemplate* templates[] = {&one, &two, &three};
@@ -92,6 +97,20 @@ TEST(PropertySheets, PagesAreMadeWhenShownAndAppliedOnOk) {
                                     "leave 2", "apply 1", "apply 2"};
   EXPECT_EQ(g_events, expected) << "page 3 was never shown, so it is neither made nor applied";
   EXPECT_TRUE(g_checked_on_apply);
+}
+
+TEST(PropertySheets, AnIdThatTwoPagesUseIsTheControlOfThePageInFront) {
+  g_events.clear();
+  g_refuse_leave = false;
+  g_list_on_apply = CB_ERR;
+  INT_PTR r = RunSheet([](HWND sheet) {
+    EXPECT_TRUE(operate::Select(sheet, kPropertySheetTabId, u"システム"));
+    auto chosen = operate::Select(sheet, 1400, u"B");
+    EXPECT_TRUE(chosen) << chosen.error;
+    EXPECT_TRUE(operate::Click(sheet, u"ok"));
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(g_list_on_apply, 1);
 }
 
 TEST(PropertySheets, APageThatRefusesToBeLeftKeepsItsTabAndCancelResets) {

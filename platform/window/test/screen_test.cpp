@@ -125,4 +125,57 @@ TEST(Screen, ChildWindowsAreClippedToTheirParentsClientArea) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+// Overlapping siblings: the picture, a point's window and the order GetWindow
+// walks all follow one z-order, in which a new child goes to the bottom and
+// SetWindowPos moves a child up or down.
+TEST(Screen, OverlappingSiblingsShowAndTakeTapsInTheirZOrder) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = u"BlackChild";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = u"WhiteChild";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND parent = CreateWindowEx(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                               nullptr);
+  HWND first = CreateWindowEx(0, u"BlackChild", u"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, parent, nullptr, nullptr,
+                              nullptr);
+  HWND second = CreateWindowEx(0, u"WhiteChild", u"", WS_CHILD | WS_VISIBLE, 30, 30, 40, 40, parent, nullptr, nullptr,
+                               nullptr);
+  ASSERT_TRUE(parent && first && second);
+  constexpr UINT kOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  struct Step {
+    const char* what;
+    HWND moved;
+    HWND insert_after;
+    HWND on_top;
+  };
+  const Step steps[] = {
+      {"as made: the first made on top", nullptr, nullptr, first},
+      {"the second raised", second, HWND_TOP, second},
+      {"the second sent to the bottom", second, HWND_BOTTOM, first},
+      {"the first put below the second", first, second, second},
+      {"a handle that is no sibling changes nothing", second, parent, second},
+      {"the first raised again", first, HWND_TOP, first},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.moved) {
+      ASSERT_TRUE(SetWindowPos(step.moved, step.insert_after, 0, 0, 0, 0, kOrderOnly));
+    }
+    HWND below = step.on_top == first ? second : first;
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    operate::Image screen = operate::CaptureScreen();
+    EXPECT_EQ(screen.At(40, 40), step.on_top == first ? 0x000000u : 0xFFFFFFu) << "the overlap shows the top child";
+    EXPECT_EQ(screen.At(20, 20), 0x000000u);  // outside the overlap each shows
+    EXPECT_EQ(screen.At(60, 60), 0xFFFFFFu);
+    EXPECT_EQ(ChildWindowFromPoint(parent, POINT{40, 40}), step.on_top);
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), step.on_top);
+    EXPECT_EQ(GetWindow(step.on_top, GW_HWNDNEXT), below);
+  }
+  DestroyWindow(parent);
+}
+
 }  // namespace

@@ -93,8 +93,6 @@ void LoadReaderSettings(ce::HWND hwnd);
 // One read, or a series in multi-step mode, each result put on the clipboard
 // and pasted into the foreground program.
 void ReadAndDeliver();
-// The text of one read: false when the clipboard could not take it.
-bool PutTextOnClipboard(std::u16string_view text);
 // Ctrl+V, then the suffix character.
 void PasteResultKeys();
 // Types one character (0x00..0x7F) as key presses of the terminal's keyboard;

@@ -15,8 +15,6 @@ using namespace ce;
 using readerapps::AimerHotKey;
 using readerapps::ReadHotKey;
 
-bool KeyDown(UINT vk) { return (GetAsyncKeyState(static_cast<int>(vk)) & 0x8000) != 0; }
-
 void SetAimer(ReaderData& r, bool on) {
   r.aimer_on = on;
   KXAimerOn(on ? 1 : 0);
@@ -26,24 +24,20 @@ void SetAimer(ReaderData& r, bool on) {
 // was open) are dropped. The aimer must still follow its key: when a press
 // or release of F21 was among them, the aimer takes the key's state now.
 void DropQueuedHotKeys(ReaderData& r) {
-  bool aimer_key_dropped = false;
-  MSG m;
-  while (PeekMessage(&m, r.window, WM_HOTKEY, WM_HOTKEY, PM_REMOVE))
-    if (static_cast<int>(m.wParam) == AimerHotKey) aimer_key_dropped = true;
-  if (aimer_key_dropped && KeyDown(readerapps::kAimerHotKeyVk) != r.aimer_on)
-    SetAimer(r, KeyDown(readerapps::kAimerHotKeyVk));
+  if (!readerapps::DropQueuedHotKeys(r.window)) return;
+  const bool aimer_down = readerapps::KeyIsDown(readerapps::kAimerHotKeyVk);
+  if (aimer_down != r.aimer_on) SetAimer(r, aimer_down);
 }
 
 void OnHotKey(ReaderData& r, int id) {
   if (id == ReadHotKey) ReadAndDeliver();
-  if (id == AimerHotKey) SetAimer(r, KeyDown(readerapps::kAimerHotKeyVk));
+  if (id == AimerHotKey) SetAimer(r, readerapps::KeyIsDown(readerapps::kAimerHotKeyVk));
   DropQueuedHotKeys(r);
 }
 
 void OnDestroy(HWND hwnd) {
   ReaderData& r = Reader();
-  UnregisterHotKey(hwnd, ReadHotKey);
-  UnregisterHotKey(hwnd, AimerHotKey);
+  readerapps::UnregisterReaderHotKeys(hwnd);
   Shell_NotifyIcon(NIM_DELETE, &r.icon);
   PostQuitMessage(0);
 }
@@ -60,8 +54,7 @@ void LoadReaderSettings(HWND hwnd) {
   r.window = hwnd;
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
   r.settings = readerapps::ReaderProgramSettings{0, 0, 0, 0};
-  RegisterHotKey(hwnd, ReadHotKey, 0, readerapps::kReadHotKeyVk);
-  RegisterHotKey(hwnd, AimerHotKey, readerapps::kAimerHotKeyModifiers, readerapps::kAimerHotKeyVk);
+  readerapps::RegisterReaderHotKeys(hwnd);
   if (!readerapps::FindSettingsPath(&r.settings_path)) r.settings_path = std::u16string(readerapps::kNoSettingsPath);
   // A missing settings file is no failure: the library keeps its settings
   // and the program's sections take their defaults.

@@ -2,13 +2,12 @@
 // creation loads the settings), the taskbar icon, then the message loop
 // until the exit from the icon's menu.
 #include "ce/gdi.h"
-#include "ce/handle.h"
 #include "ce/message.h"
 #include "ce/process.h"
 #include "ce/resource.h"
-#include "ce/sync.h"
 #include "kxread.h"
 #include "readerapps/error_message.h"
+#include "readerapps/instance_check.h"
 
 namespace kxread {
 
@@ -16,28 +15,7 @@ namespace {
 
 using namespace ce;
 
-// Held from the look for a running instance until this one's window exists,
-// so that two starts at the same moment (the start-up folder and the
-// operator) cannot both find none.
 constexpr char16_t kInstanceMutexName[] = u"KXRead instance check";
-constexpr DWORD kInstanceCheckWaitMs = 5000;
-
-class InstanceCheck {
- public:
-  InstanceCheck() : mutex_(CreateMutex(0, kInstanceMutexName)) {
-    const DWORD taken = mutex_ ? WaitForSingleObject(mutex_.get(), kInstanceCheckWaitMs) : WAIT_FAILED;
-    held_ = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
-  }
-  ~InstanceCheck() { Release(); }
-  void Release() {
-    if (held_) ReleaseMutex(mutex_.get());
-    held_ = false;
-  }
-
- private:
-  UniqueHandle mutex_;
-  bool held_ = false;
-};
 
 bool RegisterReaderClass(HINSTANCE instance) {
   WNDCLASS wc{};
@@ -68,7 +46,7 @@ DWORD WinMain(HINSTANCE instance) {
   ReaderData& r = Reader();
   r.instance = instance;
   {
-    InstanceCheck check;
+    readerapps::InstanceCheck check(kInstanceMutexName);
     // A running KXRead is left as it is: its window is hidden, and bringing
     // it forward would take the foreground from the program that receives
     // the codes.

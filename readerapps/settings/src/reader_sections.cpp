@@ -29,10 +29,7 @@ std::uint32_t ValueOr(const ReadSection& section, int place, std::uint32_t fallb
 
 }  // namespace
 
-int WriteReaderSections(std::u16string_view path, const ReaderProgramSettings& settings) {
-  std::string text;
-  // The sections go behind what the library wrote; there must be such a file.
-  if (kx::settings::ReadSettingsFile(path, text) != kx::settings::kResultOk) return kSettingsFileError;
+void AppendReaderSections(std::string& text, const ReaderProgramSettings& settings) {
   SectionValues kxread;
   kxread.numbers[kTimeout] = static_cast<std::int32_t>(settings.timeout);
   kxread.numbers[kAddSuffix] = static_cast<std::uint16_t>(settings.add_suffix);
@@ -41,6 +38,13 @@ int WriteReaderSections(std::u16string_view path, const ReaderProgramSettings& s
   system.numbers[kTriggerStartUp] = static_cast<std::int32_t>(settings.trigger_start_up);
   kx::settings::AppendSection(text, Section(kSectionKXRead), kxread);
   kx::settings::AppendSection(text, Section(kSectionSystem), system);
+}
+
+int WriteReaderSections(std::u16string_view path, const ReaderProgramSettings& settings) {
+  std::string text;
+  // The sections go behind what the library wrote; there must be such a file.
+  if (kx::settings::ReadSettingsFile(path, text) != kx::settings::kResultOk) return kSettingsFileError;
+  AppendReaderSections(text, settings);
   return kx::settings::ReplaceSettingsFile(path, text, nullptr) == kx::settings::kResultOk ? kSettingsOk
                                                                                            : kSettingsFileError;
 }

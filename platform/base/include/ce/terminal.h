@@ -69,7 +69,10 @@ class Terminal {
 };
 
 // Where the built programs and libraries are: ORVIK_BIN / ORVIK_LIB when set,
-// else the folder of the running executable and its sibling lib/.
+// else the folder of the platform library (libceplatform.so) and its sibling
+// bin/, so that the set's libraries find their sibling libraries and helper
+// programs whichever program loaded them (the running program's folder when
+// there is no bin/ beside the libraries).
 std::filesystem::path ProgramDir();
 std::filesystem::path LibraryDir();
 

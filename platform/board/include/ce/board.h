@@ -102,6 +102,25 @@ struct FlashBlock {
   std::uint8_t reserved;
 };
 
+// The imaging engine as the terminal's processes see it; the imager model of
+// the process that drives the engine keeps it (ce/imager_board.h).
+struct ImagerBoardState {
+  std::uint32_t sensor;           // SensorKind of the sensor while powered, else 0
+  std::uint32_t powered;          // control register 0xB00
+  std::uint32_t sensor_up;        // 0xB04
+  std::uint32_t vsync_enabled;    // 0xB08
+  std::uint32_t vsync_latched;    // the vertical sync waits for its acknowledge
+  std::uint32_t capture;          // 0xB24
+  std::uint32_t illumination;     // 0xB28 bit 0
+  std::uint32_t aimer;            // 0xB2C bit 0
+  std::uint32_t pwm_control;
+  std::uint32_t pwm_duty;
+  std::uint32_t pwm_period;
+  std::uint32_t clocks;           // the clock-enable register
+  std::uint64_t frames;           // frames the sensor started since it was powered
+  std::uint64_t frames_captured;  // frames whose every line went to the DMA channel
+};
+
 struct BoardState {
   std::uint32_t magic;
   std::uint32_t version;
@@ -117,10 +136,27 @@ struct BoardState {
   // battery
   std::int32_t battery_mv;
   std::int32_t battery_temperature;
-  // display driver
+  // display driver: the turned picture (lost at a restart), the contrast and
+  // the two backlight levels (kept, as the driver keeps them in its own
+  // store), the times it found BackLightChangeEvent set, and the dimming
+  // settings it took from its registry key then (ce/display_driver.h)
   std::uint32_t display_turned;
+  std::uint32_t display_contrast;
+  std::uint32_t backlight_on_battery;
+  std::uint32_t backlight_on_external;
+  std::uint32_t backlight_changes;
+  std::uint32_t dim_level;
+  std::uint32_t dim_enabled;
+  std::uint32_t dim_timeout;
+  std::uint32_t off_time;
+  std::uint32_t off_on_battery;
+  std::uint32_t off_on_external;
   // card-slot library: bit n set while the card in slot n is out of service
   std::uint32_t cards_out_of_service;
+  // the platform's PC-card manager: the miniport it loaded when it last
+  // detected the card in slot 0 (empty: none), and how often it detected it
+  char slot0_driver[32];
+  std::uint32_t slot0_detections;
   // the terminal's power
   std::uint32_t power_state;      // PowerState
   std::uint32_t wake_request;     // WakeSource asked for while off
@@ -130,6 +166,7 @@ struct BoardState {
   std::uint32_t soft_resets;
   std::int64_t off_since;         // host time (seconds) of the last power-off
   FlashBlock flash[kFlashBlocks];
+  ImagerBoardState imager;
 };
 
 class Board {
@@ -201,9 +238,27 @@ void HoldPowerKey(Board& board, DWORD ms, const std::function<bool()>& keep_hold
 
 void SetChargerConnected(Board& board, bool connected);
 
-// The card-slot library's state: whether the card in `slot` is out of service.
+// The card in slot 0 (the wireless LAN card's slot) is part of the
+// terminal's hardware: terminal.conf `card_slot0` holds its plug-and-play id
+// (the name of its key under Drivers\PCMCIA, e.g.
+// "TICO-TICO_Wireless_LAN_CF_Card-CB96"), or "none" for an empty slot; a
+// terminal whose conf does not say holds kDefaultSlot0Card.
+inline constexpr const char* kSlot0CardConfKey = "card_slot0";
+inline constexpr const char* kDefaultSlot0Card = "TICO-TICO_Wireless_LAN_CF_Card-CB96";
+inline constexpr const char* kEmptySlotName = "none";
+// The id of the card in slot 0; empty when the slot is empty.
+std::string Slot0Card(const Board& board);
+
+// The card-slot library's state: whether the card in `slot` is out of service
+// (an empty slot 0 holds no card in service). A card put back in service is
+// detected anew (DetectSlot0Card).
 void SetCardOutOfService(Board& board, DWORD slot, bool out);
 bool CardOutOfService(Board& board, DWORD slot);
+// The platform's PC-card manager detecting the card in slot 0: it loads the
+// miniport that the card's key under HKLM\Drivers\PCMCIA names (`Prefix`,
+// `Miniport` and `Dll` all set) and none when the key is missing or blank.
+// Reads the registry of the process's terminal.
+void DetectSlot0Card(Board& board);
 void SetBattery(Board& board, int millivolts, int temperature);
 
 // Whether the controller lets `source` wake the terminal: the power key
@@ -219,12 +274,13 @@ WakeResult RequestWake(Board& board, WakeSource source);
 
 // The board at a start of the terminal (its device host starting, or a soft
 // reset when `soft`, which is counted): on, nothing latched or enabled in the
-// power controller, normal speed, the display upright, every card in service,
-// the flash in read mode. What the controller and the flash keep stays.
+// power controller, normal speed, the display upright, every card in service
+// (the card in slot 0 detected), the flash in read mode. What the controller
+// and the flash keep stays.
 void StartBoard(Board& board, bool soft);
 
-// Lines telling what the board shows: power, processor speed, display,
-// charger and battery, card slots (for `termsim status`).
+// Lines telling what the board shows: power, processor speed, display and
+// backlight, charger and battery, card slots (for `termsim status`).
 std::vector<std::string> Describe(Board& board);
 
 // ---- test hooks (this process only) ----
@@ -241,6 +297,9 @@ void MakeCounterUnstable(bool unstable);
 void MakeFlashHang(bool hang);
 // Processor speed changes fail while set.
 void FailSpeedChanges(bool fail);
+// The display driver's contrast and backlight escapes fail (answer -1 and
+// leave the output alone) while set.
+void FailDisplayEscapes(bool fail);
 // Called when the controller is told to reset the terminal (the device host
 // restarts the terminal; a test may throw to leave the resetting thread).
 void SetResetHandler(std::function<void()> handler);

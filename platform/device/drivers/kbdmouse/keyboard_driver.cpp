@@ -2,13 +2,16 @@
 // shared record KbdmouseInfo (the key mode now in force and the keypad's
 // switches) and answers the key-mode and enable-bits requests that arrive
 // through its named events. How it answers can be scripted: take the request,
-// answer that another mode is in force, or never answer.
+// answer that another mode is in force, or never answer. Whenever the key mode
+// changes (the mode key, a request), it tells the key-mode tray icon's
+// windows.
 #include <atomic>
 #include <string>
 #include <thread>
 
 #include "ce/sync.h"
 #include "jq6xx_devices.h"
+#include "key_mode_announcer.h"
 #include "standin_driver.h"
 
 namespace {
@@ -81,7 +84,8 @@ class KeyboardDevice : public standin::StandInDevice {
       case KBD_CODE_PRESS_MODE_KEY: {
         DWORD mode = 0;
         if (!InWord(in, in_size, &mode) || mode > kMaxKeyMode) return Refuse();
-        Store(info_->key_mode, mode);
+        std::lock_guard g(lock_);
+        SetMode(mode);
         Record("mode key pressed: mode " + std::to_string(mode));
         return 1;
       }
@@ -125,14 +129,21 @@ class KeyboardDevice : public standin::StandInDevice {
     }
     const DWORD asked = Load(info_->request);
     if (behaviour == KBD_ANSWER_AS) {
-      Store(info_->key_mode, answer_as_);
+      SetMode(answer_as_);
     } else if (asked <= kMaxKeyMode) {
-      Store(info_->key_mode, asked);
+      SetMode(asked);
     }
     Store(info_->request, Load(info_->key_mode));
     Record("key mode asked " + std::to_string(asked) + ", now " + std::to_string(Load(info_->key_mode)) +
            ", lock " + std::to_string(Load(info_->lock_state)));
     SetEvent(key_mode_return_);
+  }
+
+  // The key mode now in force (lock_ held); a change is announced.
+  void SetMode(DWORD mode) {
+    const DWORD before = Load(info_->key_mode);
+    Store(info_->key_mode, mode);
+    if (mode != before) announcer_.Announce(mode);
   }
 
   void Watch() {
@@ -160,6 +171,7 @@ class KeyboardDevice : public standin::StandInDevice {
   DWORD behaviour_ = KBD_ANSWER;
   DWORD answer_as_ = 0;
   Pending pending_ = Pending::kNone;
+  kbdmouse::KeyModeAnnouncer announcer_;
   std::thread watcher_;
 };
 

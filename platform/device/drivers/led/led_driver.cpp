@@ -1,8 +1,11 @@
 // Stand-in of the terminal's LED driver, LED1:. LEDs 1 to 3 are the user LEDs;
 // 4 and 8 are the driver's own. A pattern is a number of on-off cycles (times
 // in ms on the terminal's clock); an off time of 0 keeps the LED lit and an on
-// time of 0 keeps it dark. Patterns can be prepared per user LED and shown
-// later.
+// time of 0 keeps it dark. One pattern can be prepared (for a user LED) and
+// shown later on any user LED: the update names the LED that shows it, so a
+// caller can prepare its signal once and show it on the good-read LED or on
+// the failure LED as the outcome asks; 0 shows it on the LED it was prepared
+// for.
 #include <array>
 #include <optional>
 #include <string>
@@ -52,14 +55,16 @@ class LedDevice : public standin::StandInDevice {
         return OutWord(out, out_size, StateWord(), returned);
       case LED_CODE_PREPARE:
         if (!InRecord(in, in_size, &rec) || rec.led < 1 || rec.led > 3) return Refuse();
-        prepared_[rec.led] = rec;
+        prepared_ = rec;
         Record("prepare " + Pattern(rec));
         return 1;
       case LED_CODE_UPDATE:
         if (!InWord(in, in_size, &n) || n > 3) return Refuse();
-        // 0 shows every prepared pattern.
-        for (DWORD l = 1; l <= 3; ++l) {
-          if ((n == 0 || n == l) && prepared_[l]) shown_[l] = Shown{*prepared_[l], TheClock().NowMs()};
+        if (prepared_) {
+          const DWORD led = n == 0 ? prepared_->led : n;
+          LedBlinkRecord pattern = *prepared_;
+          pattern.led = led;
+          shown_[led] = Shown{pattern, TheClock().NowMs()};
         }
         Record("update " + std::to_string(n));
         return 1;
@@ -110,7 +115,7 @@ class LedDevice : public standin::StandInDevice {
 
   std::mutex lock_;
   std::array<std::optional<Shown>, 9> shown_;
-  std::array<std::optional<LedBlinkRecord>, 4> prepared_;
+  std::optional<LedBlinkRecord> prepared_;
 };
 
 }  // namespace

@@ -34,6 +34,8 @@ inline constexpr DWORD IOCTL_SCN_EXPOSURE = 0x5C4E0005;      // in ScanExposure
 inline constexpr DWORD IOCTL_SCN_PRINT_WEIGHT = 0x5C4E0006;  // in DWORD
 inline constexpr DWORD IOCTL_SCN_STREAM = 0x5C4E0007;        // in DWORD: 1 streaming, 0 stopped
 inline constexpr DWORD IOCTL_SCN_STATE = 0x5C4E0008;         // out ScanEngineState
+// The stand-in devices' describe code (ce/standin_devices.h) answers a line
+// of text on the imager for `termsim devices`.
 
 inline constexpr int kExposureValues = 15;
 
@@ -48,6 +50,9 @@ struct ScanEngineInfo {
 struct ScanCaptureRequest {
   DWORD illumination;  // 1: light the target for this frame
   DWORD aimer;         // 1: the aimer shows from this frame on (a read switches it off at its end)
+  DWORD following;     // 1: the next frame of the same read (any frame not yet handed out that
+                       // began after the last one); 0 (or a request without it): a frame that
+                       // begins after this request
 };
 
 struct ScanFrameTicket {

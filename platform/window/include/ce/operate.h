@@ -61,6 +61,7 @@ struct TrayIconInfo {
   UINT id = 0;
   DWORD process_id = 0;
   std::u16string tip;
+  std::u16string icon;  // the icon resource it shows ("131" or a name); empty for none
 };
 std::vector<TrayIconInfo> DescribeTray();
 std::string FormatTray(const std::vector<TrayIconInfo>& icons);
@@ -88,6 +89,12 @@ struct Result {
 // is tapped. A hidden or disabled control cannot be tapped.
 Result Click(HWND window, std::u16string_view control);
 Result Click(HWND window, int control_id);
+// Drags a finger over control `control_id` of `window`: down at the first
+// point of `path`, moved through the others, lifted at the last (points in
+// the control's client coordinates; they may lie outside it). The window
+// comes to the foreground first; a hidden or disabled control cannot be
+// dragged on.
+Result Drag(HWND window, int control_id, const std::vector<POINT>& path);
 // Chooses an item of a list box, combo box or tab control by its text, as a
 // person does: a combo box is opened with a tap and the item tapped in its
 // list; a list or a tab row that shows only part of its items is scrolled

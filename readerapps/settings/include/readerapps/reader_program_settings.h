@@ -55,8 +55,11 @@ inline constexpr std::size_t kFlashDiskNameMaxChars = 31;
 // there is none.
 bool FindSettingsPath(std::u16string* path);
 
-// Appends the two sections to the existing file at `path` (Add Suffix as an
-// unsigned 16-bit number, the others as signed 32-bit numbers). The file is
+// Appends the two sections to a settings file's text (Add Suffix as an
+// unsigned 16-bit number, the others as signed 32-bit numbers).
+void AppendReaderSections(std::string& text, const ReaderProgramSettings& settings);
+
+// Appends the two sections to the existing file at `path`. The file is
 // replaced as a whole, so it is never left half written. 6 when the file does
 // not exist or cannot be read or written, else 0.
 int WriteReaderSections(std::u16string_view path, const ReaderProgramSettings& settings);

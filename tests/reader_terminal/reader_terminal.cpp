@@ -2,6 +2,7 @@
 
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
+#include <ZXing/CharacterSet.h>
 #include <ZXing/MultiFormatWriter.h>
 
 #include <fstream>
@@ -14,12 +15,30 @@
 #include "ce/testing/sample_text.h"
 #include "ce/testing/wait_until.h"
 
-namespace kxread_e2e {
+namespace reader_e2e {
 
 std::filesystem::path Samples() { return ORVIK_SAMPLES; }
 bool HaveSamples() { return std::filesystem::exists(Samples()); }
 
 std::string SampleText(const std::string& picture) { return ce::test::SampleText(Samples() / picture); }
+
+ce::GrayImage DrawnSymbol(const std::string& format, const std::string& text, int module) {
+  const ZXing::BarcodeFormat f = ZXing::BarcodeFormatFromString(format);
+  const bool linear = ZXing::BarcodeFormats(ZXing::BarcodeFormat::LinearCodes).testFlag(f);
+  ZXing::MultiFormatWriter writer(f);
+  writer.setMargin(linear ? 10 : 4);
+  if (f == ZXing::BarcodeFormat::QRCode) writer.setEncoding(ZXing::CharacterSet::Shift_JIS);
+  const ZXing::BitMatrix bits = writer.encode(text, linear ? 1 : 0, linear ? 1 : 0);
+  constexpr int kBorder = 12, kLinearModulesHigh = 30;
+  const int width = bits.width() * module;
+  const int height = linear ? kLinearModulesHigh * module : bits.height() * module;
+  ce::GrayImage image(width + 2 * kBorder, height + 2 * kBorder, 255);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (bits.get(x / module, linear ? 0 : y / module))
+        image.pixels[static_cast<std::size_t>(y + kBorder) * image.width + x + kBorder] = 0;
+  return image;
+}
 
 void ReaderTerminal::SetUp() {
   Must("init");
@@ -133,23 +152,18 @@ void ReaderTerminal::Show(const std::vector<std::filesystem::path>& pictures) co
 
 void ReaderTerminal::ShowNothing() const { Must("scene", {"none"}); }
 
-std::filesystem::path ReaderTerminal::DrawnCode128(const std::string& text) {
-  ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::Code128);
-  writer.setMargin(10);
-  const ZXing::BitMatrix bits = writer.encode(text, 1, 1);
-  // Two pixels a module, 60 pixels high, on white all round.
-  constexpr int kScale = 2, kBorder = 12, kHeight = 60;
-  ce::GrayImage image(bits.width() * kScale + 2 * kBorder, kHeight + 2 * kBorder, 255);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < bits.width() * kScale; ++x)
-      if (bits.get(x / kScale, 0)) image.pixels[static_cast<std::size_t>(y + kBorder) * image.width + x + kBorder] = 0;
+std::filesystem::path ReaderTerminal::Saved(const ce::GrayImage& image) {
   const auto file = term.Root() / ("drawn" + std::to_string(drawn_++) + ".pgm");
   std::ofstream(file, std::ios::binary) << ce::EncodePgm(image);
   return file;
 }
 
-std::string ReaderTerminal::LedRequests() const { return ce::test::DeviceControl(u"LED1:", ce::STANDIN_CODE_REQUESTS); }
-void ReaderTerminal::ClearLedRequests() const { ce::test::DeviceControl(u"LED1:", ce::STANDIN_CODE_CLEAR_REQUESTS); }
+std::string ReaderTerminal::Requests(const char16_t* device) const {
+  return ce::test::DeviceControl(device, ce::STANDIN_CODE_REQUESTS);
+}
+void ReaderTerminal::ClearRequests(const char16_t* device) const {
+  ce::test::DeviceControl(device, ce::STANDIN_CODE_CLEAR_REQUESTS);
+}
 
 int ReaderTerminal::Count(const std::string& haystack, const std::string& needle) const {
   int n = 0;
@@ -157,4 +171,4 @@ int ReaderTerminal::Count(const std::string& haystack, const std::string& needle
   return n;
 }
 
-}  // namespace kxread_e2e
+}  // namespace reader_e2e

@@ -1,7 +1,7 @@
-// A running terminal as an operator has it for KXRead: made and started with
-// the terminal tool, the editor and KXRead started in it as processes,
-// pictures put before the imager, keys pressed, the screen, the clipboard
-// and the devices read back through the tool.
+// A running terminal as an operator has it for the reader programs: made and
+// started with the terminal tool, the editor and a reader program started in
+// it as processes, pictures put before the imager, keys pressed, the screen,
+// the clipboard and the devices read back through the tool.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,15 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "ce/gray_image.h"
 #include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
 
-namespace kxread_e2e {
+namespace reader_e2e {
 
 std::filesystem::path Samples();
 bool HaveSamples();
 // The text a sample picture holds (its .txt beside it), UTF-8.
 std::string SampleText(const std::string& picture);
+
+// A symbol of `text` in `format` (ZXing's name: "Code128", "QRCode",
+// "DataMatrix", ...) drawn black on white, `module` pixels a module, with a
+// quiet zone and a white border round it; 1-D symbols 30 modules high.
+ce::GrayImage DrawnSymbol(const std::string& format, const std::string& text, int module = 2);
 
 class ReaderTerminal : public ::testing::Test {
  protected:
@@ -56,11 +62,16 @@ class ReaderTerminal : public ::testing::Test {
   void ShowNothing() const;
   void ShowSample(const std::string& picture) const { Show({Samples() / picture}); }
   // A Code 128 symbol of `text` drawn into a picture file of the test.
-  std::filesystem::path DrawnCode128(const std::string& text);
+  std::filesystem::path DrawnCode128(const std::string& text) { return Saved(DrawnSymbol("Code128", text)); }
+  // A picture file of the test holding `image`.
+  std::filesystem::path Saved(const ce::GrayImage& image);
 
-  // What LED1: was asked since the last clearing (one request a line).
-  std::string LedRequests() const;
-  void ClearLedRequests() const;
+  // What a stand-in device (LED1:, BUZ1:, ...) was asked since the last
+  // clearing (one request a line).
+  std::string Requests(const char16_t* device) const;
+  void ClearRequests(const char16_t* device) const;
+  std::string LedRequests() const { return Requests(u"LED1:"); }
+  void ClearLedRequests() const { ClearRequests(u"LED1:"); }
 
   int Count(const std::string& haystack, const std::string& needle) const;
 
@@ -71,4 +82,4 @@ class ReaderTerminal : public ::testing::Test {
   int drawn_ = 0;
 };
 
-}  // namespace kxread_e2e
+}  // namespace reader_e2e
