@@ -12,6 +12,8 @@
 #include "ce/eeprom.h"
 #include "ce/interrupts.h"
 #include "ce/kernel_io_control.h"
+#include "ce/last_error.h"
+#include "ce/terminal.h"
 #include "ce/register_access.h"
 #include "ce/registry.h"
 #include "ce/sync.h"
@@ -359,4 +361,22 @@ TEST_F(BoardTest, TheCardInSlotZeroIsDetectedWithTheDriverItsKeyNames) {
   EXPECT_TRUE(CardOutOfService(board, 0));
   EXPECT_FALSE(CardOutOfService(board, 1));
   EXPECT_EQ(Slot0Line(board), "empty");
+}
+
+TEST_F(BoardTest, PlatformTypeQueryAnswersTheTerminalsTypeAndRefusesShortBuffersAndOtherSelectors) {
+  ce::DWORD selector = ce::SPI_GETPLATFORMTYPE, got = 0;
+  char16_t out[25] = {};
+  ASSERT_TRUE(ce::KernelIoControl(ce::IOCTL_HAL_GET_DEVICE_INFO, &selector, 4, out, sizeof out, &got));
+  EXPECT_EQ(std::u16string(out), u"KORMAST");
+  EXPECT_EQ(got, 16u);
+
+  ce::Terminal::Current().UpdateConf([](ce::TerminalConf& c) { c.Set("platform_type", "OTHERBOARD"); });
+  ASSERT_TRUE(ce::KernelIoControl(ce::IOCTL_HAL_GET_DEVICE_INFO, &selector, 4, out, sizeof out, &got));
+  EXPECT_EQ(std::u16string(out), u"OTHERBOARD");
+  char16_t small[4] = {};
+  EXPECT_FALSE(ce::KernelIoControl(ce::IOCTL_HAL_GET_DEVICE_INFO, &selector, 4, small, sizeof small, &got));
+  EXPECT_EQ(ce::GetLastError(), ce::ERROR_INSUFFICIENT_BUFFER);
+  ce::DWORD other = 256;
+  EXPECT_FALSE(ce::KernelIoControl(ce::IOCTL_HAL_GET_DEVICE_INFO, &other, 4, out, sizeof out, &got));
+  EXPECT_EQ(ce::GetLastError(), ce::ERROR_NOT_SUPPORTED);
 }

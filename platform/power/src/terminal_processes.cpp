@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "ce/open_process.h"
+#include "ce/process.h"
 #include "ce/shared_region.h"
 #include "ce/terminal.h"
 #include "ce/terminal_processes.h"
@@ -18,27 +20,6 @@
 namespace ce {
 
 namespace {
-
-std::filesystem::path Canonical(const std::filesystem::path& p) {
-  std::error_code ec;
-  auto c = std::filesystem::weakly_canonical(std::filesystem::absolute(p), ec);
-  return ec ? std::filesystem::absolute(p) : c;
-}
-
-// The terminal named in a process's environment, when it names one.
-std::optional<std::filesystem::path> TerminalOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string key = std::string(kTerminalEnv) + "=";
-  for (std::size_t at = 0; at < env.size();) {
-    std::size_t end = env.find('\0', at);
-    if (end == std::string::npos) end = env.size();
-    if (env.compare(at, key.size(), key) == 0) return std::filesystem::path(env.substr(at + key.size(), end - at - key.size()));
-    at = end + 1;
-  }
-  return std::nullopt;
-}
 
 // The terminal tool acts on a terminal from outside: an operator's command
 // (a key held, a wake source) is no program of the terminal, whatever its
@@ -52,7 +33,6 @@ bool IsTerminalTool(pid_t pid) {
 }  // namespace
 
 std::vector<pid_t> TerminalProcesses(const std::filesystem::path& root) {
-  const auto want = Canonical(root);
   std::vector<pid_t> pids;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return pids;
@@ -61,8 +41,8 @@ std::vector<pid_t> TerminalProcesses(const std::filesystem::path& root) {
     char* end = nullptr;
     const long pid = std::strtol(e->d_name, &end, 10);
     if (end == e->d_name || *end != '\0' || pid <= 0 || pid == self) continue;
-    auto t = TerminalOf(static_cast<pid_t>(pid));
-    if (t && Canonical(*t) == want && ProcessAlive(static_cast<pid_t>(pid)) && !IsTerminalTool(static_cast<pid_t>(pid))) {
+    if (IsProcessOfTerminal(static_cast<DWORD>(pid), root) && ProcessAlive(static_cast<pid_t>(pid)) &&
+        !IsTerminalTool(static_cast<pid_t>(pid))) {
       pids.push_back(static_cast<pid_t>(pid));
     }
   }
