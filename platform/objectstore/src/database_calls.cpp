@@ -157,6 +157,7 @@ BOOL CeDeleteDatabase(CEOID oid) {
 
 HANDLE CeOpenDatabase(CEOID* oid, std::u16string_view name, CEPROPID sort, DWORD flags) {
   if ((flags & ~CEDB_AUTOINCREMENT) != 0) return Fail(ERROR_INVALID_PARAMETER, InvalidHandle());
+  if (FaultNow(ObjectStoreCall::kOpen)) return InvalidHandle();
   CEOID id = oid ? *oid : 0;
   if (id == 0) {
     if (!ValidName(name)) return Fail(ERROR_INVALID_PARAMETER, InvalidHandle());

@@ -18,19 +18,6 @@ namespace objectstore {
 
 namespace {
 
-// The test hook: reads left before the failing one, and its error.
-std::atomic<DWORD> g_fault_error{0};
-std::atomic<DWORD> g_fault_reads_left{0};
-
-bool FaultNow() {
-  if (g_fault_error.load() == 0) return false;
-  DWORD left = g_fault_reads_left.load();
-  while (left > 0) {
-    if (g_fault_reads_left.compare_exchange_weak(left, left - 1)) return false;
-  }
-  return true;
-}
-
 // The properties of a record, in the order they were first written.
 bool LoadProperties(sqlite3* db, CEOID record, std::vector<StoredProperty>* out) {
   Statement s(db, "SELECT propid, value FROM props WHERE record = ? ORDER BY rowid");
@@ -124,11 +111,6 @@ std::shared_ptr<DatabaseHandle> LookupDatabase(HANDLE h) {
 
 using namespace objectstore;
 
-void SetObjectStoreReadFaultForTest(DWORD reads, DWORD error) {
-  g_fault_reads_left = reads;
-  g_fault_error = error;
-}
-
 CEOID CeReadRecordProps(HANDLE h, DWORD flags, WORD* prop_count, const CEPROPID* prop_ids, BYTE** buffer,
                         DWORD* buffer_size) {
   auto handle = LookupDatabase(h);
@@ -143,7 +125,7 @@ CEOID CeReadRecordProps(HANDLE h, DWORD flags, WORD* prop_count, const CEPROPID*
   if (!order) return 0;
   const std::size_t at = handle->Resolve(*order);
   if (at >= order->size()) return Fail<CEOID>(ERROR_NO_MORE_ITEMS);
-  if (FaultNow()) return Fail<CEOID>(g_fault_error.load());
+  if (FaultNow(ObjectStoreCall::kRead)) return 0;
   const OrderEntry& entry = (*order)[at];
   std::vector<StoredProperty> props;
   if (!LoadProperties(call.Db(), entry.oid, &props)) return Fail<CEOID>(kStoreIoFailed);
@@ -197,6 +179,7 @@ CEOID CeWriteRecordProps(HANDLE h, CEOID record, WORD prop_count, const CEPROPVA
     }
     order.push_back(v.propid);
   }
+  if (FaultNow(ObjectStoreCall::kWrite)) return 0;
   std::lock_guard g(handle->lock);
   StoreCall call(true);
   if (call.Error()) return Fail<CEOID>(call.Error());

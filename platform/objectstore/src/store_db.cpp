@@ -60,7 +60,27 @@ std::optional<DatabaseRow> RowOf(Statement& s, bool* failed) {
   return row;
 }
 
+struct Fault {
+  std::atomic<DWORD> error{0};
+  std::atomic<DWORD> calls_left{0};
+};
+Fault g_faults[3];
+
 }  // namespace
+
+bool FaultNow(ObjectStoreCall call) {
+  Fault& f = g_faults[static_cast<int>(call)];
+  const DWORD error = f.error.load();
+  if (error == 0) return false;
+  DWORD left = f.calls_left.load();
+  while (left > 0) {
+    if (f.calls_left.compare_exchange_weak(left, left - 1)) return false;
+  }
+  DWORD expected = error;
+  if (!f.error.compare_exchange_strong(expected, 0)) return false;  // another thread took it
+  SetLastError(error);
+  return true;
+}
 
 StoreCall::StoreCall(bool write) {
   connection_ = sql::Connection::Of(Terminal::Current().ObjectStoreDb(), SetUp);
@@ -109,3 +129,13 @@ bool TouchDatabase(sqlite3* db, CEOID oid) {
 }
 
 }  // namespace ce::objectstore
+
+namespace ce {
+
+void SetObjectStoreFaultForTest(ObjectStoreCall call, DWORD calls, DWORD error) {
+  objectstore::Fault& f = objectstore::g_faults[static_cast<int>(call)];
+  f.calls_left = calls;
+  f.error = error;
+}
+
+}  // namespace ce

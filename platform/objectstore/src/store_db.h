@@ -46,6 +46,10 @@ class StoreCall {
   std::optional<Transaction> tx_;
 };
 
+// The test hook: true when this call of that kind is to fail (the last
+// error is then set).
+bool FaultNow(ObjectStoreCall call);
+
 // A number that changes whenever the store may have changed: a commit of any
 // process (SQLite's data version of this connection) or of this one. Read
 // inside a call.

@@ -346,15 +346,24 @@ TEST_F(ObjectStoreTest, ADatabaseOpenInAnyProcessCannotBeDeletedUntilThatProcess
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(ObjectStoreTest, TheReadFaultHookFailsOneRead) {
-  HANDLE db = Open(Make(u"Faulty"));
+TEST_F(ObjectStoreTest, TheFaultHookFailsOneCallOfItsKind) {
+  const CEOID dbid = Make(u"Faulty");
+  HANDLE db = Open(dbid);
   for (LONG i = 0; i < 3; ++i) Add(db, {Long(kCount, i)});
-  SetObjectStoreReadFaultForTest(1, 1016);
+  SetObjectStoreFaultForTest(ObjectStoreCall::kRead, 1, 1016);
   EXPECT_NE(ReadNext(db).oid, 0u);
   EXPECT_EQ(ReadNext(db).oid, 0u);
   EXPECT_EQ(GetLastError(), 1016u);
-  SetObjectStoreReadFaultForTest(0, 0);
-  EXPECT_NE(ReadNext(db).oid, 0u);
+  EXPECT_NE(ReadNext(db).oid, 0u) << "one read failed";
+  SetObjectStoreFaultForTest(ObjectStoreCall::kWrite, 0, ERROR_DISK_FULL);
+  CEPROPVAL v = Long(kCount, 9);
+  EXPECT_EQ(CeWriteRecordProps(db, 0, 1, &v), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  SetObjectStoreFaultForTest(ObjectStoreCall::kOpen, 0, ERROR_ACCESS_DENIED);
+  CEOID oid = dbid;
+  EXPECT_FALSE(IsValidHandle(CeOpenDatabase(&oid, {}, 0, 0)));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_NE(CeWriteRecordProps(db, 0, 1, &v), 0u);
 }
 
 }  // namespace

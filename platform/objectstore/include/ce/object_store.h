@@ -177,8 +177,10 @@ CEOID CeReadRecordProps(HANDLE db, DWORD flags, WORD* prop_count, const CEPROPID
 CEOID CeWriteRecordProps(HANDLE db, CEOID record, WORD prop_count, const CEPROPVAL* values);
 BOOL CeDeleteRecord(HANDLE db, CEOID record);
 
-// Test hook of this process: the read after `reads` more successful
-// CeReadRecordProps calls fails with `error` (0 removes the fault).
-void SetObjectStoreReadFaultForTest(DWORD reads, DWORD error);
+// Test hook of this process: after `calls` more successful calls of one
+// kind (CeOpenDatabase, CeReadRecordProps, CeWriteRecordProps), the next one
+// fails with `error`, once; an error of 0 removes the fault.
+enum class ObjectStoreCall { kOpen, kRead, kWrite };
+void SetObjectStoreFaultForTest(ObjectStoreCall call, DWORD calls, DWORD error);
 
 }  // namespace ce
