@@ -106,13 +106,13 @@ void CleanUpAfterSend(const Paths& paths) {
   ce::RemoveDirectory(paths.temp);
 }
 
-void PlaceStartupFiles(const Paths& paths) {
+void PlaceStartupFiles(const Paths& paths, bool received) {
   DeleteTemp(paths.registry_dump);
   DeleteTemp(paths.database_dump);
   for (const auto& name : TempFiles(paths)) {
     const std::u16string from = paths.temp + u"\\" + name;
     const std::u16string to = std::u16string(kStartupFolder) + u"\\" + name;
-    if (!ce::CopyFile(from, to, 0)) {
+    if (received && !ce::CopyFile(from, to, 0)) {
       // The old file is in use (or read-only): it moves aside, and comes back
       // if the new copy cannot be made either.
       if (auto aside = AsideName(name)) {

@@ -185,7 +185,7 @@ TEST(TemporaryFiles, AReceivePutsTheStartupFilesInPlace) {
                                              ce::OPEN_EXISTING, 0));
   ASSERT_TRUE(busy && run && locked && unreadable);
 
-  PlaceStartupFiles(term.paths());
+  PlaceStartupFiles(term.paths(), true);
   EXPECT_EQ(Content(kStartup + u"\\new.exe"), "new");
   EXPECT_EQ(Content(kStartup + u"\\busy.exe"), "new busy");
   EXPECT_EQ(Content(u"\\Windows\\busy.#$%"), "old busy") << "the old one moved aside";
@@ -196,8 +196,21 @@ TEST(TemporaryFiles, AReceivePutsTheStartupFilesInPlace) {
   EXPECT_EQ(ce::GetFileAttributes(term.paths().registry_dump), ce::INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ce::GetFileAttributes(term.paths().database_dump), ce::INVALID_FILE_ATTRIBUTES);
   unreadable.reset();
-  PlaceStartupFiles(term.paths());
+  PlaceStartupFiles(term.paths(), true);
   EXPECT_EQ(Content(kStartup + u"\\locked.exe"), "new locked");
+  EXPECT_EQ(ce::GetFileAttributes(term.paths().temp), ce::INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(TemporaryFiles, AFailedReceivePutsNothingInPlace) {
+  BackupTerminal term;
+  Folder(kStartup);
+  ASSERT_TRUE(ce::CreateDirectory(term.paths().temp));
+  Put(term.paths().registry_dump);
+  Put(term.paths().temp + u"\\new.exe", "new");
+  Put(kStartup + u"\\old.exe", "old");
+  PlaceStartupFiles(term.paths(), false);
+  EXPECT_EQ(ce::GetFileAttributes(kStartup + u"\\new.exe"), ce::INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Content(kStartup + u"\\old.exe"), "old");
   EXPECT_EQ(ce::GetFileAttributes(term.paths().temp), ce::INVALID_FILE_ATTRIBUTES);
 }
 

@@ -100,7 +100,7 @@ CopyResult ReceiveSequence() {
     result = RestoreRegistry(shell.paths, progress, &shell.registry_changed);
     if (result == kCopyDone) result = RestoreDatabases(shell.paths, progress);
   }
-  PlaceStartupFiles(shell.paths);
+  PlaceStartupFiles(shell.paths, result == kCopyDone);
   return result;
 }
 

@@ -27,9 +27,10 @@ bool ScriptLine(const Paths& paths, const std::u16string& path, std::string* lin
 // folder deleted, the folder removed.
 void CleanUpAfterSend(const Paths& paths);
 // After a receive: the dumps deleted; every file of the temporary folder put
-// into the start-up folder (a file there that cannot be replaced is first
-// moved aside into \Windows, and put back should the new copy fail), then
-// deleted; the folder removed.
-void PlaceStartupFiles(const Paths& paths);
+// into the start-up folder when the receive succeeded (a file there that
+// cannot be replaced is first moved aside into \Windows, and put back should
+// the new copy fail), then deleted; the folder removed. After a failed or
+// cancelled receive nothing is put in place.
+void PlaceStartupFiles(const Paths& paths, bool received);
 
 }  // namespace mirrel
