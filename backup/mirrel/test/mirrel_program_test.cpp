@@ -11,6 +11,7 @@
 #include "backup_test_support.h"
 #include "ce/dialog.h"
 #include "ce/file.h"
+#include "ce/keyboard.h"
 #include "ce/operate.h"
 #include "ce/process.h"
 #include "ce/registry.h"
@@ -208,7 +209,12 @@ TEST_F(MirrelProgramTest, ASecondStartBringsTheFirstForwardAndEndsAtOnce) {
   EXPECT_EQ(Run(u"sd"), 28u) << "a command-line send that cannot run fails";
   EXPECT_EQ(Run(u"r"), 29u);
   EXPECT_TRUE(TransferLines().empty());
-  ASSERT_TRUE(ce::operate::Click(main, u"close"));
+  // The first one is in front: Ctrl+Q closes it.
+  ASSERT_TRUE(ce::test::WaitUntil([&] { return ce::GetForegroundWindow() == main; }, "Mirrel in front"));
+  ce::keybd_event(ce::VK_CONTROL, 0, 0, 0);
+  ce::keybd_event('Q', 0, 0, 0);
+  ce::keybd_event('Q', 0, ce::KEYEVENTF_KEYUP, 0);
+  ce::keybd_event(ce::VK_CONTROL, 0, ce::KEYEVENTF_KEYUP, 0);
   EXPECT_EQ(ExitCode(first), 0u);
 }
 
