@@ -34,6 +34,7 @@
 #include "ce/registry.h"
 #include "ce/terminal.h"
 #include "ce/text.h"
+#include "host_commands.h"
 #include "mirrel/database_dump.h"
 #include "mirrel/registry_dump.h"
 #include "mirrel/transfer_script.h"
@@ -42,25 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-fs::path BinDir() {
-  if (const char* env = std::getenv("ORVIK_BIN"); env && *env) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-int RunHost(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
 
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "backup_bench: %s\n", why.c_str());

@@ -35,6 +35,7 @@
 
 #include "ce/process.h"
 #include "ce/serial_link.h"
+#include "host_commands.h"
 #include "vanto/host_peer.h"
 
 namespace {
@@ -59,26 +60,6 @@ Bytes RandomBytes(std::mt19937& random, std::size_t n) {
   Bytes b(n);
   for (auto& v : b) v = static_cast<std::uint8_t>(random());
   return b;
-}
-
-fs::path BinDir() {
-  if (const char* env = std::getenv("ORVIK_BIN"); env && *env) return env;
-  return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
-// A host command, waited for; its exit status.
-int RunHost(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 struct Terminal {

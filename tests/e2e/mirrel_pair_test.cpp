@@ -131,27 +131,7 @@ std::vector<std::string> Registry(ce::HKEY root) {
 
 std::vector<ce::HKEY> Roots() { return {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS}; }
 
-const std::string kDatabases =
-    "database \"Parts\" type 0x00000010\n"
-    "sort 0x0001001F 0x00000002\n"
-    "sort 0x00040003 0x00000005\n"
-    "record\n"
-    "STRING 0x0001 \"ボルト M3\"\n"
-    "I2 0x0002 -5\n"
-    "UI2 0x0003 65535\n"
-    "I4 0x0004 -70000\n"
-    "UI4 0x0005 4000000000\n"
-    "R8 0x0006 0.1\n"
-    "BOOL 0x0007 1\n"
-    "FILETIME 0x0008 0x01C5A1B2C3D4E5F6\n"
-    "BLOB 0x0009 00ff7e5c\n"
-    "record\n"
-    "STRING 0x0001 \"nut\"\n"
-    "I4 0x0004 12\n"
-    "record\n"
-    "I4 0x0004 3\n"
-    "database \"Empty\" type 0x00000002\n"
-    "sort 0x00010012 0x00000000\n";
+const std::string kDatabases = mirrel::test::SampleDatabases();
 
 class MirrelPairTest : public ::testing::Test {
  protected:
@@ -225,10 +205,16 @@ class MirrelPairTest : public ::testing::Test {
     b_.Use();
     EXPECT_FALSE(Exists(u"\\Windows\\$MirrelTmp"));
   }
-  // Waits until B has begun to write A's flash file.
-  ::testing::AssertionResult TransferUnderWay() {
-    return WaitUntil([&] { return std::filesystem::exists(b_.Files() / "FlashDisk" / "Data" / "flash.bin"); },
-                     "B receives the flash disk's file", 60s);
+  // B receiving, A sending its whole terminal, and A's flash disk on its way.
+  void StartACopyThatIsUnderWay(std::unique_ptr<RunningTool>* receiving, std::unique_ptr<RunningTool>* sending,
+                                std::string* b_databases) {
+    FillSender(24 << 20);
+    GiveReceiverItsOwn();
+    *b_databases = b_.Databases();
+    *receiving = b_.Mirrel("r");
+    *sending = a_.Mirrel("srfad");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(b_.Files() / "FlashDisk" / "Data" / "flash.bin"); },
+                          "B receives the flash disk's file", 60s));
   }
 
   ce::test::TempIrdaSpace space_;  // before the terminals: their processes take it over
@@ -330,12 +316,9 @@ TEST_F(MirrelPairTest, InDialogModeTheRestartQuestionAnsweredYesResetsTheReceive
 }
 
 TEST_F(MirrelPairTest, WhenTheSenderGoesOutOfRangeBothFailAndNothingIsRestored) {
-  FillSender(24 << 20);
-  GiveReceiverItsOwn();
-  const std::string b_databases = b_.Databases();
-  auto receiving = b_.Mirrel("r");
-  auto sending = a_.Mirrel("srfad");
-  ASSERT_TRUE(TransferUnderWay());
+  std::unique_ptr<RunningTool> receiving, sending;
+  std::string b_databases;
+  ASSERT_NO_FATAL_FAILURE(StartACopyThatIsUnderWay(&receiving, &sending, &b_databases));
   ASSERT_EQ(a_.Termsim({"range", "out"}).status, 0);
   const ToolResult sent = sending->Wait(3min);
   const ToolResult received = receiving->Wait(3min);
@@ -348,12 +331,9 @@ TEST_F(MirrelPairTest, WhenTheSenderGoesOutOfRangeBothFailAndNothingIsRestored) 
 }
 
 TEST_F(MirrelPairTest, ACancelInTheTransferEndsBothRunsAndNothingIsRestored) {
-  FillSender(24 << 20);
-  GiveReceiverItsOwn();
-  const std::string b_databases = b_.Databases();
-  auto receiving = b_.Mirrel("r");
-  auto sending = a_.Mirrel("srfad");
-  ASSERT_TRUE(TransferUnderWay());
+  std::unique_ptr<RunningTool> receiving, sending;
+  std::string b_databases;
+  ASSERT_NO_FATAL_FAILURE(StartACopyThatIsUnderWay(&receiving, &sending, &b_databases));
   ASSERT_EQ(a_.Termsim({"click", kTransferDialog, "2"}).status, 0);
   const ToolResult sent = sending->Wait(3min);
   const ToolResult received = receiving->Wait(3min);

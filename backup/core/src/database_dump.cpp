@@ -264,28 +264,18 @@ std::optional<RecordImage> UnpackRecordImage(ce::WORD count, std::span<const std
 }
 
 std::optional<DatabaseDump> ParseDatabaseDump(std::span<const std::uint8_t> bytes) {
-  DumpReader reader(bytes);
   DatabaseDump dump;
-  bool header = false;
-  for (;;) {
-    auto record = reader.NextHeader();
-    if (!record) return std::nullopt;  // cut short, or no "Eof"
-    auto payload = reader.Take(record->length);
-    if (!payload) return std::nullopt;
-    if (!header && record->tag != kTagHeader) return std::nullopt;
-    if (record->tag == kTagHeader) {
-      if (!IsVersionPayload(*payload)) return std::nullopt;
-      header = true;
-    } else if (record->tag == kTagEnd) {
-      return record->length == 0 ? std::optional(std::move(dump)) : std::nullopt;
-    } else if (record->tag == kTagDatabaseName) {
-      if (record->length != kNameBytes) return std::nullopt;
-      auto block = ParseBlock(reader, *payload);
-      if (!block) return std::nullopt;
-      dump.blocks.push_back(std::move(*block));
-    }
-    // Any other record is passed over with its payload.
-  }
+  const bool sound = ReadDumpRecords(bytes, [&](const DumpRecord& record, std::span<const std::uint8_t> payload,
+                                                DumpReader& reader) {
+    if (record.tag != kTagDatabaseName) return true;  // any other record is passed over with its payload
+    if (record.length != kNameBytes) return false;
+    auto block = ParseBlock(reader, payload);
+    if (!block) return false;
+    dump.blocks.push_back(std::move(*block));
+    return true;
+  });
+  if (!sound) return std::nullopt;
+  return dump;
 }
 
 bool EmptyDatabase(const std::u16string& name) {

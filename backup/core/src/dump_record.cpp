@@ -136,6 +136,37 @@ bool IsVersionPayload(std::span<const std::uint8_t> payload) {
   return nul != nullptr && std::string_view(text, static_cast<const char*>(nul) - text) == kDumpVersion;
 }
 
+bool ReadDumpRecords(std::span<const std::uint8_t> bytes, const DumpRecordVisitor& each) {
+  DumpReader reader(bytes);
+  bool header = false;
+  for (;;) {
+    auto record = reader.NextHeader();
+    if (!record) return false;  // cut short, or no "Eof"
+    auto payload = reader.Take(record->length);
+    if (!payload) return false;
+    if (record->tag == kTagHeader) {
+      if (!IsVersionPayload(*payload)) return false;
+      header = true;
+      continue;
+    }
+    if (!header) return false;
+    if (record->tag == kTagEnd) return record->length == 0;
+    if (!each(*record, *payload, reader)) return false;
+  }
+}
+
+std::vector<std::uint8_t> Text16Payload(std::u16string_view text) {
+  std::vector<std::uint8_t> out;
+  out.reserve((text.size() + 1) * 2);
+  for (char16_t c : text) {
+    out.push_back(static_cast<std::uint8_t>(c));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
 std::optional<std::u16string> TerminatedText16(std::span<const std::uint8_t> payload) {
   if (payload.size() < 2 || payload.size() % 2 != 0) return std::nullopt;
   std::u16string text;

@@ -29,18 +29,6 @@ std::vector<RootRow> RootRows(int index) {
   return {};
 }
 
-std::vector<std::uint8_t> Text16Payload(const std::u16string& text) {
-  std::vector<std::uint8_t> out;
-  out.reserve((text.size() + 1) * 2);
-  for (char16_t c : text) {
-    out.push_back(static_cast<std::uint8_t>(c));
-    out.push_back(static_cast<std::uint8_t>(c >> 8));
-  }
-  out.push_back(0);
-  out.push_back(0);
-  return out;
-}
-
 // One pass over the chosen rows: the count pass (no file, walks that do not
 // recurse) or the write pass.
 class DumpPass {
@@ -160,59 +148,48 @@ CopyResult WriteRegistryDump(const Paths& paths, const SelectionFlags& selection
 }
 
 std::optional<RegistryDump> ParseRegistryDump(std::span<const std::uint8_t> bytes) {
-  DumpReader reader(bytes);
   RegistryDump dump;
-  bool header = false;
-  bool have_key = false;
+  std::optional<RegistryDumpItem> key;            // the last key
   std::optional<RegistryDumpItem> pending_value;  // a name waiting for its data
-  RegistryDumpItem key;
-  for (;;) {
-    auto record = reader.NextHeader();
-    if (!record) return std::nullopt;  // cut short, or no "Eof"
-    auto payload = reader.Take(record->length);
-    if (!payload) return std::nullopt;
-    if (!header && record->tag != kTagHeader) return std::nullopt;
-    if (pending_value && record->tag != kTagValueData) return std::nullopt;
-    if (record->tag == kTagHeader) {
-      if (!IsVersionPayload(*payload)) return std::nullopt;
-      header = true;
-    } else if (record->tag == kTagEnd) {
-      return record->length == 0 ? std::optional(std::move(dump)) : std::nullopt;
-    } else if (record->tag == kTagRegistryHead) {
-      if (record->length != 0) return std::nullopt;
+  const bool sound = ReadDumpRecords(bytes, [&](const DumpRecord& record, std::span<const std::uint8_t> payload,
+                                                DumpReader&) {
+    if (pending_value && record.tag != kTagValueData) return false;
+    if (record.tag == kTagRegistryHead) {
+      if (record.length != 0) return false;
       RegistryDumpItem head;
       head.kind = RegistryDumpItem::kHead;
-      head.total = record->param1;
+      head.total = record.param1;
       dump.items.push_back(std::move(head));
-    } else if (record->tag == kTagRegistryKey) {
-      auto path = TerminatedText16(*payload);
-      if (!path || !SoundKeyPath(*path) || record->param1 < kFirstRoot || record->param1 > kLastRoot)
-        return std::nullopt;
+    } else if (record.tag == kTagRegistryKey) {
+      auto path = TerminatedText16(payload);
+      if (!path || !SoundKeyPath(*path) || record.param1 < kFirstRoot || record.param1 > kLastRoot) return false;
       key = RegistryDumpItem{};
-      key.kind = RegistryDumpItem::kKey;
-      key.root = record->param1;
-      key.depth = record->param2;
-      key.path = *path;
-      have_key = true;
-      dump.items.push_back(key);
-    } else if (record->tag == kTagValueName) {
-      auto name = TerminatedText16(*payload);
-      if (!have_key || !name || name->size() > kValueNameMax) return std::nullopt;
+      key->kind = RegistryDumpItem::kKey;
+      key->root = record.param1;
+      key->depth = record.param2;
+      key->path = *path;
+      dump.items.push_back(*key);
+    } else if (record.tag == kTagValueName) {
+      auto name = TerminatedText16(payload);
+      if (!key || !name || name->size() > kValueNameMax) return false;
       pending_value = RegistryDumpItem{};
       pending_value->kind = RegistryDumpItem::kValue;
-      pending_value->root = key.root;
-      pending_value->path = key.path;
-      pending_value->type = record->param1;
+      pending_value->root = key->root;
+      pending_value->path = key->path;
+      pending_value->type = record.param1;
       pending_value->name = *name;
-    } else if (record->tag == kTagValueData) {
-      if (!pending_value || record->length > kValueDataMax) return std::nullopt;
-      pending_value->data.assign(payload->begin(), payload->end());
+    } else if (record.tag == kTagValueData) {
+      if (!pending_value || record.length > kValueDataMax) return false;
+      pending_value->data.assign(payload.begin(), payload.end());
       dump.items.push_back(std::move(*pending_value));
       pending_value.reset();
     } else {
-      return std::nullopt;
+      return false;
     }
-  }
+    return true;
+  });
+  if (!sound || pending_value) return std::nullopt;
+  return dump;
 }
 
 CopyResult RestoreRegistry(const Paths& paths, Progress& progress, bool* registry_changed) {

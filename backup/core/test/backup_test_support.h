@@ -68,6 +68,10 @@ class DumpBuilder {
 // A text as UTF-16LE bytes with its NUL.
 std::vector<std::uint8_t> Text16(std::u16string_view text);
 
+// Databases with something of everything (every property type, sort
+// orders, an empty database, a large blob) in the object store's text form.
+std::string SampleDatabases();
+
 // Writes and reads whole files of the current terminal.
 void WriteFileBytes(std::u16string_view path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadFileBytes(std::u16string_view path);

@@ -18,32 +18,7 @@ namespace {
 
 using ce::DWORD;
 
-const std::string kSomeDatabases =
-    "database \"Parts\" type 0x00000010\n"
-    "sort 0x0001001F 0x00000002\n"
-    "sort 0x00040003 0x00000005\n"
-    "record\n"
-    "STRING 0x0001 \"Bolt \xE3\x82\xBD \\\"M3\\\"\"\n"
-    "I2 0x0002 -5\n"
-    "UI2 0x0003 65535\n"
-    "I4 0x0004 -70000\n"
-    "UI4 0x0005 4000000000\n"
-    "R8 0x0006 0.1\n"
-    "BOOL 0x0007 1\n"
-    "FILETIME 0x0008 0x01C5A1B2C3D4E5F6\n"
-    "BLOB 0x0009 00ff7e5c\n"
-    "BLOB 0x000A -\n"
-    "STRING 0x000B \"\"\n"
-    "record\n"
-    "I4 0x0004 7\n"
-    "record\n"
-    "STRING 0x0001 \"nut\"\n"
-    "database \"Empty\" type 0x00000000\n"
-    "sort 0x00020002 0x00000001\n"
-    "database \"Notes\" type 0x00000003\n"
-    "record\n"
-    "BLOB 0x0001 " +
-    std::string(2 * 3000, 'a') + "\n";
+const std::string kSomeDatabases = SampleDatabases();
 
 std::string Dump() {
   std::string text, error;

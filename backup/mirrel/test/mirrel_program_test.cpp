@@ -16,6 +16,7 @@
 #include "ce/process.h"
 #include "ce/registry.h"
 #include "ce/sync.h"
+#include "ce/testing/run_tool.h"
 #include "ce/testing/wait_until.h"
 #include "ce/text.h"
 #include "ce/window.h"
@@ -24,6 +25,8 @@
 
 namespace mirrel::test {
 namespace {
+
+using ce::test::RunningTool;
 
 constexpr int kWaitMs = 20000;
 const std::u16string kSendSettings = u"送信設定";
@@ -37,32 +40,14 @@ class MirrelProgramTest : public ::testing::Test {
     std::ofstream(term_.Files() / "Windows" / "KIRP_MRL.exe") << ce::ProgramImageContent("mirrel_transfer_standin");
     EXPECT_TRUE(ce::CreateDirectory(u"\\Temp"));
   }
-  ~MirrelProgramTest() override {
-    for (auto& p : processes_) {
-      if (ce::WaitForSingleObject(p.get(), 0) != ce::WAIT_OBJECT_0) ce::TerminateProcess(p.get(), 1);
-    }
+  // Mirrel started with a command line, as an operator starts it.
+  std::unique_ptr<RunningTool> Start(const std::string& line) {
+    std::vector<std::string> argv{"termsim", "run", term_.Root().string(), "Mirrel"};
+    if (!line.empty()) argv.push_back(line);
+    return std::make_unique<RunningTool>(argv);
   }
-
-  ce::HANDLE Start(const std::u16string& line) {
-    ce::PROCESS_INFORMATION pi{};
-    if (!ce::CreateProcess(u"\\Windows\\Mirrel.exe", line, &pi)) {
-      ADD_FAILURE() << "CreateProcess: " << ce::GetLastError();
-      return nullptr;
-    }
-    ce::CloseHandle(pi.hThread);
-    processes_.emplace_back(pi.hProcess);
-    return pi.hProcess;
-  }
-  static ce::DWORD ExitCode(ce::HANDLE process) {
-    if (!process || ce::WaitForSingleObject(process, 60000) != ce::WAIT_OBJECT_0) {
-      ADD_FAILURE() << "Mirrel did not end";
-      return 0xFFFFFFFF;
-    }
-    ce::DWORD code = 0xFFFFFFFE;
-    ce::GetExitCodeProcess(process, &code);
-    return code;
-  }
-  ce::DWORD Run(const std::u16string& line) { return ExitCode(Start(line)); }
+  static int ExitCode(RunningTool& mirrel) { return mirrel.Wait(std::chrono::minutes(1)).status; }
+  int Run(const std::string& line) { return ExitCode(*Start(line)); }
 
   // What the stand-in ends with next, and the command lines it was given.
   void TransferEndsWith(ce::DWORD code) {
@@ -149,28 +134,27 @@ class MirrelProgramTest : public ::testing::Test {
 
   ce::test::TempTerminal term_;
   Paths paths_ = MakePaths(u"\\Windows\\Mirrel.exe");
-  std::vector<ce::UniqueHandle> processes_;
 };
 
 TEST_F(MirrelProgramTest, CommandLinesRunWithoutQuestionsAndEndWithTheirResult) {
   const std::string script = "\\Windows\\$MirrelTmp\\$Script.$$$";
   struct Case {
-    const char16_t* line;
+    const char* line;
     ce::DWORD transfer_ends_with;
-    ce::DWORD result;
+    int result;
     std::string transfer_line;
   };
   const Case cases[] = {
-      {u"sfd", 0, 0, "/Y={IrDA,,H} /P " + script},
-      {u"SRT", 0, 0, "/Y={IrDA,,H} /T /P " + script},
-      {u"sa", 0xF800, 27, "/Y={IrDA,,H} /P " + script},
-      {u"sd", 0x0F01, 28, "/Y={IrDA,,H} /P " + script},
-      {u"r", 0xF800, 27, "/Y={IrDA,,}"},
-      {u"r", 0x0F01, 29, "/Y={IrDA,,}"},
-      {u"r", 0, 29, "/Y={IrDA,,}"},  // nothing was received: no dumps
+      {"sfd", 0, 0, "/Y={IrDA,,H} /P " + script},
+      {"SRT", 0, 0, "/Y={IrDA,,H} /T /P " + script},
+      {"sa", 0xF800, 27, "/Y={IrDA,,H} /P " + script},
+      {"sd", 0x0F01, 28, "/Y={IrDA,,H} /P " + script},
+      {"r", 0xF800, 27, "/Y={IrDA,,}"},
+      {"r", 0x0F01, 29, "/Y={IrDA,,}"},
+      {"r", 0, 29, "/Y={IrDA,,}"},  // nothing was received: no dumps
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(ce::Utf16ToUtf8(c.line));
+    SCOPED_TRACE(c.line);
     ce::DeleteFile(u"\\Temp\\transfer-lines.txt");
     TransferEndsWith(c.transfer_ends_with);
     EXPECT_EQ(Run(c.line), c.result);
@@ -180,7 +164,7 @@ TEST_F(MirrelProgramTest, CommandLinesRunWithoutQuestionsAndEndWithTheirResult) 
   // A receive that restores registry keys ends with 30 and does not restart.
   LeaveReceivedDumps();
   TransferEndsWith(0);
-  EXPECT_EQ(Run(u"r"), 30u);
+  EXPECT_EQ(Run("r"), 30);
   EXPECT_TRUE(SentKeyIsBack());
   ce::CEOID oid = 0;
   ce::UniqueHandle db(ce::CeOpenDatabase(&oid, u"Sent", 0, 0));
@@ -188,13 +172,13 @@ TEST_F(MirrelProgramTest, CommandLinesRunWithoutQuestionsAndEndWithTheirResult) 
   EXPECT_TRUE(TempGone());
   // Without KIRP_MRL.
   ASSERT_TRUE(ce::DeleteFile(u"\\Windows\\KIRP_MRL.exe"));
-  EXPECT_EQ(Run(u"sd"), 28u);
-  EXPECT_EQ(Run(u"r"), 29u);
+  EXPECT_EQ(Run("sd"), 28);
+  EXPECT_EQ(Run("r"), 29);
   EXPECT_TRUE(TempGone());
 }
 
 TEST_F(MirrelProgramTest, ASecondStartBringsTheFirstForwardAndEndsAtOnce) {
-  const ce::HANDLE first = Start(u"");
+  const auto first = Start("");
   const ce::HWND main = ce::operate::WaitForWindow(u"Mirrel", u"Mirrel", kWaitMs);
   ASSERT_TRUE(main);
   const auto info = ce::operate::DescribeWindow(main);
@@ -205,9 +189,9 @@ TEST_F(MirrelProgramTest, ASecondStartBringsTheFirstForwardAndEndsAtOnce) {
   EXPECT_EQ(Control(main, 4001).text, u"送信");
   EXPECT_EQ(Control(main, 4003).text, u"受信");
 
-  EXPECT_EQ(Run(u""), 0u);
-  EXPECT_EQ(Run(u"sd"), 28u) << "a command-line send that cannot run fails";
-  EXPECT_EQ(Run(u"r"), 29u);
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_EQ(Run("sd"), 28) << "a command-line send that cannot run fails";
+  EXPECT_EQ(Run("r"), 29);
   EXPECT_TRUE(TransferLines().empty());
   // The first one is in front: Ctrl+Q closes it.
   ASSERT_TRUE(ce::test::WaitUntil([&] { return ce::GetForegroundWindow() == main; }, "Mirrel in front"));
@@ -215,11 +199,11 @@ TEST_F(MirrelProgramTest, ASecondStartBringsTheFirstForwardAndEndsAtOnce) {
   ce::keybd_event('Q', 0, 0, 0);
   ce::keybd_event('Q', 0, ce::KEYEVENTF_KEYUP, 0);
   ce::keybd_event(ce::VK_CONTROL, 0, ce::KEYEVENTF_KEYUP, 0);
-  EXPECT_EQ(ExitCode(first), 0u);
+  EXPECT_EQ(ExitCode(*first), 0);
 }
 
 TEST_F(MirrelProgramTest, TheSendDialogShowsTheItemsAndTheirRules) {
-  const ce::HANDLE process = Start(u"s");
+  const auto process = Start("s");
   const ce::HWND dialog = Window(kSendSettings);
   ASSERT_TRUE(dialog);
   // Every item chosen; Reg.ALL holds the user and system parts.
@@ -243,22 +227,22 @@ TEST_F(MirrelProgramTest, TheSendDialogShowsTheItemsAndTheirRules) {
   ASSERT_TRUE(ce::operate::Click(dialog, 4106));
   ASSERT_TRUE(ce::test::WaitUntil([&] { return Control(dialog, 3).enabled; }, "Start enabled again"));
   ASSERT_TRUE(ce::operate::Click(dialog, 2));
-  EXPECT_EQ(ExitCode(process), 27u) << "left without Start";
+  EXPECT_EQ(ExitCode(*process), 27) << "left without Start";
   EXPECT_TRUE(TransferLines().empty());
 
   // Start with the databases alone: no message box in command-line mode.
-  const ce::HANDLE again = Start(u"s");
+  const auto again = Start("s");
   const ce::HWND second = Window(kSendSettings);
   ASSERT_TRUE(second);
   for (int box : {4100, 4101, 4102, 4103}) ASSERT_TRUE(ce::operate::Click(second, box));
   ASSERT_TRUE(ce::test::WaitUntil([&] { return Control(second, 4100).state == u"unchecked"; }, "RAM disk off"));
   ASSERT_TRUE(ce::operate::Click(second, 3));
-  EXPECT_EQ(ExitCode(again), 0u);
+  EXPECT_EQ(ExitCode(*again), 0);
   EXPECT_EQ(TransferLines(), std::vector<std::string>{"/Y={IrDA,,H} /P \\Windows\\$MirrelTmp\\$Script.$$$"});
 }
 
 TEST_F(MirrelProgramTest, InDialogModeAFailureAsksToRetryAndASuccessSaysSo) {
-  const ce::HANDLE process = Start(u"");
+  const auto process = Start("");
   const ce::HWND main = ce::operate::WaitForWindow(u"Mirrel", u"Mirrel", kWaitMs);
   ASSERT_TRUE(main);
   TransferEndsWith(0x0F01);
@@ -301,7 +285,7 @@ TEST_F(MirrelProgramTest, InDialogModeAFailureAsksToRetryAndASuccessSaysSo) {
 
   // Closing from the menu; dialog mode ends with 0.
   ASSERT_TRUE(ce::operate::Click(main, u"4021"));
-  EXPECT_EQ(ExitCode(process), 0u);
+  EXPECT_EQ(ExitCode(*process), 0);
 }
 
 }  // namespace

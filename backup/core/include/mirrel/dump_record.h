@@ -4,6 +4,7 @@
 // followed by the payload.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,6 +91,19 @@ class DumpReader {
 // True when a "Header" payload holds the version text (16 bytes, the text
 // up to its NUL being "Ver 1.00").
 bool IsVersionPayload(std::span<const std::uint8_t> payload);
+
+// Reads a dump's records in order, from "Header" (first, with the version)
+// to "Eof"; gives `each` every other record with its payload (a later
+// "Header" is checked again, not given). `each` may take unframed data that
+// follow its record from the reader. False when the dump is not sound in
+// this (no "Header" first, another version, a record cut short, a tag
+// without NUL, an "Eof" with a payload, no "Eof"), or when `each` says so.
+using DumpRecordVisitor =
+    std::function<bool(const DumpRecord& record, std::span<const std::uint8_t> payload, DumpReader& reader)>;
+bool ReadDumpRecords(std::span<const std::uint8_t> bytes, const DumpRecordVisitor& each);
+
+// A text as a payload: UTF-16LE with its NUL.
+std::vector<std::uint8_t> Text16Payload(std::u16string_view text);
 
 // A UTF-16LE text of a payload that ends with its NUL and holds no other
 // NUL; nothing otherwise.
