@@ -33,17 +33,75 @@ endfunction()
 # A platform service: an object library folded into the one shared platform
 # library (libceplatform.so), so that a process has one copy of its state
 # however many of our libraries it loads.
-#   ce_platform_service(NAME SOURCES ... [LIBS ...])
+#   ce_platform_service(NAME [USES service ...] SOURCES ... [LIBS ...])
+#
+# USES names every other service whose headers the service's own code
+# includes, directly or through another service's header (e.g. `USES base
+# clock`; none for a service at the bottom). A service's sources see its own include/ and src/ folders and the
+# include/ folders of the services it names, nothing else: including the
+# header of a service that is not listed fails to compile. The lists are the
+# platform's layering: platform/CMakeLists.txt refuses a name that is no
+# service and a list that closes a cycle, so no service includes one above
+# it. A new service (or a new board model) adds its folder with its list.
+# Users of the platform outside platform/ (the deliverables, termsim, tests)
+# link ceplatform and see every service's public headers.
 function(ce_platform_service name)
-  cmake_parse_arguments(S "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(S "" "" "USES;SOURCES;LIBS" ${ARGN})
   add_library(ce_${name} OBJECT ${S_SOURCES})
   target_include_directories(ce_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  target_link_libraries(ce_${name} PUBLIC ce_platform_headers ${S_LIBS})
+  target_include_directories(ce_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  foreach(used ${S_USES})
+    target_include_directories(ce_${name} PRIVATE ${ORVIK_PLATFORM_DIR}/${used}/include)
+  endforeach()
+  target_link_libraries(ce_${name} PUBLIC Threads::Threads ${S_LIBS})
   orvik_warnings(ce_${name})
-  set_property(GLOBAL APPEND PROPERTY CE_PLATFORM_SERVICES ce_${name})
+  set_property(GLOBAL APPEND PROPERTY CE_PLATFORM_SERVICES ${name})
+  set_property(GLOBAL PROPERTY CE_PLATFORM_USES_${name} ${S_USES})
   target_include_directories(ce_platform_headers INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
   if(S_LIBS)
     set_property(GLOBAL APPEND PROPERTY CE_PLATFORM_LIBS ${S_LIBS})
+  endif()
+endfunction()
+
+# Refuses a USES list that names no service or closes a cycle (called once
+# every service is declared).
+function(ce_check_platform_layering)
+  get_property(services GLOBAL PROPERTY CE_PLATFORM_SERVICES)
+  foreach(s ${services})
+    get_property(uses GLOBAL PROPERTY CE_PLATFORM_USES_${s})
+    foreach(u ${uses})
+      if(NOT u IN_LIST services)
+        message(FATAL_ERROR "platform service ${s} uses ${u}, which is no platform service")
+      endif()
+      if(u STREQUAL s)
+        message(FATAL_ERROR "platform service ${s} names itself in USES")
+      endif()
+    endforeach()
+  endforeach()
+  # Kahn's order: take the services whose uses are all taken; what is left
+  # holds a cycle.
+  set(left ${services})
+  set(taken "")
+  set(progress TRUE)
+  while(left AND progress)
+    set(progress FALSE)
+    foreach(s ${left})
+      get_property(uses GLOBAL PROPERTY CE_PLATFORM_USES_${s})
+      set(ready TRUE)
+      foreach(u ${uses})
+        if(NOT u IN_LIST taken)
+          set(ready FALSE)
+        endif()
+      endforeach()
+      if(ready)
+        list(APPEND taken ${s})
+        list(REMOVE_ITEM left ${s})
+        set(progress TRUE)
+      endif()
+    endforeach()
+  endwhile()
+  if(left)
+    message(FATAL_ERROR "platform services that use each other in a cycle: ${left}")
   endif()
 endfunction()
 

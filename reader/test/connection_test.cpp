@@ -10,6 +10,7 @@
 
 #include "ce/process.h"
 #include "ce/sync.h"
+#include "ce/testing/wait_until.h"
 #include "intensity_share.h"
 #include "running_reader.h"
 
@@ -22,15 +23,14 @@ class ReaderConnection : public RunningReaderTest {
 
   // The probe's report, waiting for it to appear (the probe writes it at once).
   std::string ProbeReport() {
-    for (int i = 0; i < 1000 && !std::filesystem::exists(report); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ce::test::WaitUntil([&] { return std::filesystem::exists(report); }, "the probe writes its report"));
     std::string line;
     std::getline(std::ifstream(report), line);
     return line;
   }
-  static int ExitOf(int pid) {
-    auto code = ce::WaitFullExitCode(pid);
-    return code ? static_cast<int>(*code) : -1;
+  static int ExitOf(ce::test::RunningTool& program) {
+    const auto r = program.Wait();
+    return r.timed_out ? -1 : static_cast<int>(r.code);
   }
   // Whether this process holds the engine: a read with nothing in view
   // finds no code instead of being refused.
@@ -42,8 +42,8 @@ TEST_F(ReaderConnection, TheFirstProcessConnectsAnotherStaysUnconnected) {
   EXPECT_TRUE(Connected());
   // Another program: its connect answers 0, its reads are refused, and its
   // disconnect leaves this process connected.
-  const int probe = Spawn({"kx_probe", "once", report.string()});
-  EXPECT_EQ(ExitOf(probe), 0);
+  const auto probe = Spawn({"kx_probe", "once", report.string()});
+  EXPECT_EQ(ExitOf(*probe), 0);
   EXPECT_EQ(ProbeReport(), "connect 0 read 14");
   EXPECT_TRUE(Connected());
   // Connecting again changes nothing; one disconnect lets go.
@@ -54,25 +54,14 @@ TEST_F(ReaderConnection, TheFirstProcessConnectsAnotherStaysUnconnected) {
   EXPECT_EQ(KXDisconnect(), KX_SUCCESS);
 }
 
-// Kills a holding probe, also when a test ends early.
-struct Holder {
-  int pid;
-  ~Holder() { Kill(); }
-  void Kill() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ce::WaitFullExitCode(pid);
-    pid = 0;
-  }
-};
-
 TEST_F(ReaderConnection, AKilledHolderFreesTheEngine) {
-  Holder holder{Spawn({"kx_probe", "hold", report.string()})};
+  const auto holder = Spawn({"kx_probe", "hold", report.string()});  // killed also when the test ends early
   ASSERT_EQ(ProbeReport(), "connect 0 read 10");
   EXPECT_EQ(KXConnect(), KX_SUCCESS);
   EXPECT_EQ(Read(0).result, KX_NOT_CONNECTED);
   KXDisconnect();
-  holder.Kill();
+  holder->Signal(SIGKILL);
+  holder->Wait();
   ASSERT_EQ(KXConnect(), KX_SUCCESS);
   EXPECT_TRUE(Connected());
 }
@@ -82,8 +71,8 @@ TEST_F(ReaderConnection, AFailedConnectCanBeTriedAgainHereAndElsewhere) {
   EXPECT_EQ(KXConnect(), KX_DRIVER_FAILED);
   EXPECT_EQ(Read(0).result, KX_NOT_CONNECTED);
   // The failed connect holds nothing: another process tries for itself.
-  const int probe = Spawn({"kx_probe", "once", report.string()});
-  EXPECT_EQ(ExitOf(probe), 0);
+  const auto probe = Spawn({"kx_probe", "once", report.string()});
+  EXPECT_EQ(ExitOf(*probe), 0);
   EXPECT_EQ(ProbeReport(), "connect 4 read 14");
   int rc = 0;
   Termsim({"start", dir}, &rc);

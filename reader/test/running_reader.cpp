@@ -1,13 +1,10 @@
 #include "running_reader.h"
 
-#include <sys/wait.h>
-
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/CharacterSet.h>
 #include <ZXing/MultiFormatWriter.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -17,20 +14,17 @@
 #include "ce/process.h"
 #include "ce/standin_devices.h"
 #include "ce/terminal.h"
+#include "ce/testing/run_tool.h"
 #include "ce/text.h"
 
 namespace kx::testing {
 
 std::string Termsim(const std::vector<std::string>& args, int* status) {
-  std::string cmd = (ce::ProgramDir() / "termsim").string();
-  for (const auto& a : args) cmd += " '" + a + "'";
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  std::string out;
-  char buf[512];
-  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-  const int rc = p ? ::pclose(p) : -1;
-  if (status) *status = WEXITSTATUS(rc);
-  return out;
+  std::vector<std::string> argv{"termsim"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto r = ce::test::RunTool(argv);
+  if (status) *status = r.status;
+  return r.out + r.err;
 }
 
 ce::GrayImage Drawn(const std::string& format, const std::string& text) {
@@ -133,10 +127,8 @@ std::string RunningReaderTest::Requests(const char16_t* device) {
 
 void RunningReaderTest::ClearRequests(const char16_t* device) { Control(device, ce::STANDIN_CODE_CLEAR_REQUESTS); }
 
-int RunningReaderTest::Spawn(const std::vector<std::string>& argv) {
-  std::vector<std::string> full = argv;
-  full[0] = (ce::ProgramDir() / argv[0]).string();
-  return ce::SpawnInTerminal(term.Root(), full);
+std::unique_ptr<ce::test::RunningTool> RunningReaderTest::Spawn(const std::vector<std::string>& argv) {
+  return std::make_unique<ce::test::RunningTool>(argv, ce::test::InTerminal(term.Root()));
 }
 
 }  // namespace kx::testing

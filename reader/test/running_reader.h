@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ce/gray_image.h"
+#include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
 #include "kxdecodece.h"
 
@@ -56,7 +58,7 @@ class RunningReaderTest : public ::testing::Test {
   static void ClearRequests(const char16_t* device);
 
   // Starts a program of the build (build/bin) inside the terminal.
-  int Spawn(const std::vector<std::string>& argv);
+  std::unique_ptr<ce::test::RunningTool> Spawn(const std::vector<std::string>& argv);
 
   ce::test::TempTerminal term;
   std::string dir = term.Root().string();

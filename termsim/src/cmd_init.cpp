@@ -1,10 +1,13 @@
 // termsim init DIR: makes a terminal (or adds what an existing one lacks).
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "ce/file.h"
 #include "ce/last_error.h"
+#include "ce/store_file.h"
 #include "ce/terminal.h"
 #include "ce/terminal_processes.h"
 #include "ce/text.h"
@@ -17,6 +20,15 @@ namespace {
 constexpr const char16_t* kFolders[] = {u"\\Windows", ce::kStartupFolder, u"\\Temp", u"\\My Documents"};
 constexpr const char16_t* kMounts[] = {u"FlashDisk"};
 
+// A terminal is its owner's alone: its folder and every folder of its own are
+// 0700 and its stores 0600, whatever the umask, also on a terminal made
+// before (SQLite gives the stores' -wal and -shm files their store's mode).
+bool Restrict(const std::filesystem::path& path, mode_t mode) {
+  if (::chmod(path.c_str(), mode) == 0) return true;
+  termsim::Complain("cannot make " + path.string() + " its owner's alone: " + std::strerror(errno));
+  return false;
+}
+
 bool MakeLayout(const std::filesystem::path& root) {
   std::error_code ec;
   for (const char* sub : {"fs", "hardware", "run"}) {
@@ -26,10 +38,15 @@ bool MakeLayout(const std::filesystem::path& root) {
       return false;
     }
   }
-  // Named objects, sockets and exit codes are the owner's alone.
-  if (::chmod((root / "run").c_str(), 0700) != 0) {
-    termsim::Complain("cannot restrict " + (root / "run").string());
-    return false;
+  for (const auto& folder : {root, root / "fs", root / "hardware", root / "run"}) {
+    if (!Restrict(folder, 0700)) return false;
+  }
+  for (const auto& store : ce::TerminalStoreFiles(root)) {
+    for (const char* part : {"", "-wal", "-shm"}) {
+      auto file = store;
+      file += part;
+      if (std::filesystem::is_regular_file(file, ec) && !Restrict(file, 0600)) return false;
+    }
   }
   return true;
 }
@@ -53,11 +70,16 @@ bool MakeFolders(const termsim::InitContext&) {
 }
 
 int RunInit(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    termsim::Complain("usage: termsim init DIR");
+  if (args.size() != 1 || args[0].empty()) {
+    termsim::Complain("usage: termsim init DIR (DIR: the folder of the terminal, not empty)");
     return 2;
   }
-  const auto root = std::filesystem::absolute(args[0]);
+  std::error_code ec;
+  const auto root = std::filesystem::absolute(args[0], ec);
+  if (ec) {
+    termsim::Complain("cannot use " + args[0] + " as a terminal's folder: " + ec.message());
+    return 2;
+  }
   if (!MakeLayout(root)) return 1;
   ce::Terminal::SetCurrent(root);
   termsim::InitContext ctx{root};

@@ -15,12 +15,17 @@ int RunStatus(const std::vector<std::string>& args) {
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 1;
-  auto pid = ce::RunningDeviceHost(args[0]);
-  if (!pid) {
+  const ce::DeviceHostState host = ce::DeviceHostStatus(args[0]);
+  if (host.kind == ce::DeviceHostState::kUnknown) {
+    std::printf("device host: cannot tell whether it runs\n");
+    termsim::Complain("cannot tell whether the device host runs: " + host.why);
+    return 1;
+  }
+  if (host.kind == ce::DeviceHostState::kNotRunning) {
     std::printf("device host: not running\n");
     return 0;
   }
-  std::printf("device host: running (pid %d)\n", static_cast<int>(*pid));
+  std::printf("device host: running (pid %d)\n", static_cast<int>(host.pid));
   auto devices = ce::QueryHostDevices(args[0]);
   if (!devices) {
     std::printf("devices: the host does not answer\n");

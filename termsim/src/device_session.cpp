@@ -30,7 +30,12 @@ std::optional<ControlResult> SendControl(const std::string& device, ce::DWORD co
 }
 
 bool RequireRunningHost(const std::string& dir) {
-  if (ce::RunningDeviceHost(dir)) return true;
+  const ce::DeviceHostState host = ce::DeviceHostStatus(dir);
+  if (host.kind == ce::DeviceHostState::kRunning) return true;
+  if (host.kind == ce::DeviceHostState::kUnknown) {
+    Complain("cannot tell whether the terminal is started: " + host.why);
+    return false;
+  }
   Complain("the terminal is not started: its device host does not run (termsim start " + dir + ")");
   return false;
 }

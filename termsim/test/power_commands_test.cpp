@@ -1,82 +1,41 @@
 // A running terminal's power, as an operator drives it with the terminal tool:
 // the power key held until the terminal goes off, a wake source, and a soft
 // reset that ends the terminal's programs and runs its start-up programs once.
-#include <sys/wait.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <future>
-#include <thread>
+#include <memory>
 
 #include "ce/board.h"
 #include "ce/process.h"
 #include "ce/terminal.h"
+#include "ce/terminal_processes.h"
+#include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 #include "qms_client.h"
 
 namespace {
 
 using namespace ce::board;
+using ce::test::WaitUntil;
 
 enum class Env { kOutside, kNamingTheTerminal };
 
 // The operator's terminal tool, run from outside the terminal: by default its
 // environment names no terminal; naming it, the tool is still no program of
-// the terminal, and a power-off does not hold it.
+// the terminal, and a power-off does not hold it. Both outputs, in one text.
 std::string Termsim(const std::vector<std::string>& args, int* status = nullptr, Env how = Env::kOutside) {
-  std::vector<std::string> argv{(ce::ProgramDir() / "termsim").string()};
+  std::vector<std::string> argv{"termsim"};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const bool names_terminal = std::string_view(*e).rfind(std::string(ce::kTerminalEnv) + "=", 0) == 0;
-    if (!names_terminal || how == Env::kNamingTheTerminal) env.emplace_back(*e);
-  }
-  auto pointers = [](std::vector<std::string>& v) {
-    std::vector<char*> p;
-    for (auto& s : v) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-  };
-  std::vector<char*> argp = pointers(argv), envp = pointers(env);
-  int out_pipe[2];
-  if (::pipe(out_pipe) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out_pipe[1], 1);
-    ::dup2(out_pipe[1], 2);
-    ::close(out_pipe[0]);
-    ::close(out_pipe[1]);
-    ::execve(argp[0], argp.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out_pipe[0], buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(out_pipe[0]);
-  int rc = 0;
-  while (::waitpid(pid, &rc, 0) < 0 && errno == EINTR) {
-  }
-  if (status) *status = WEXITSTATUS(rc);
-  return out;
-}
-
-template <class F>
-bool Eventually(F f, int ms = 20000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return f();
+  ce::test::ToolEnv env;
+  if (how == Env::kOutside) env.emplace_back(ce::kTerminalEnv, std::nullopt);
+  const auto r = ce::test::RunTool(argv, env);
+  if (status) *status = r.status;
+  return r.out + r.err;
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -107,8 +66,9 @@ class PowerCommandsTest : public ::testing::Test {
   void TearDown() override { Termsim({"stop", dir}); }
 
   // A program of the terminal that runs until it is ended.
-  int StartProgram() {
-    return ce::SpawnInTerminal(term.Root(), {(ce::ProgramDir() / "startupprobe").string(), "stay"});
+  std::unique_ptr<ce::test::RunningTool> StartProgram() {
+    return std::make_unique<ce::test::RunningTool>(std::vector<std::string>{"startupprobe", "stay"},
+                                                   ce::test::InTerminal(term.Root()));
   }
   std::string Runs() {
     std::ifstream in(term.Files() / "Temp" / "startup-runs.txt");
@@ -122,12 +82,17 @@ class PowerCommandsTest : public ::testing::Test {
 };
 
 TEST_F(PowerCommandsTest, HoldingThePowerKeyPowersOffAndAWakeSourceBringsTheTerminalBack) {
-  const int program = StartProgram();
-  ASSERT_GT(program, 0);
-  ASSERT_TRUE(Eventually([&] { return Contains(Runs(), "ran stay"); }));
+  const auto program = StartProgram();
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(WaitUntil([&] { return Contains(Runs(), "ran stay"); }, "the program runs"));
   // The key counts once the driver has seen it let go after the start.
-  ASSERT_TRUE(Eventually([&] { return (PowerControllerRegister(*board, kPmcEnable) & kPmcPowerKeyBit) != 0; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the hold-off of 1 tick
+  ASSERT_TRUE(WaitUntil([&] { return (PowerControllerRegister(*board, kPmcEnable) & kPmcPowerKeyBit) != 0; },
+                        "the driver has the power key enabled"));
+  // The driver started before it enabled the key; its hold-off of one tick of
+  // the controller's counter has passed once the counter has moved by one.
+  const ce::DWORD started = PowerControllerRegister(*board, kPmcCounter);
+  ASSERT_TRUE(WaitUntil([&] { return PowerControllerRegister(*board, kPmcCounter) - started >= 1; },
+                        "the power key's hold-off has passed"));
 
   int rc = 0;
   std::string out = Termsim({"press", dir, "power", "100"}, &rc);
@@ -138,22 +103,22 @@ TEST_F(PowerCommandsTest, HoldingThePowerKeyPowersOffAndAWakeSourceBringsTheTerm
   out = Termsim({"status", dir});
   EXPECT_TRUE(Contains(out, "power: off since")) << out;
   EXPECT_TRUE(Contains(out, "last power-off cause 6")) << out;
-  EXPECT_TRUE(Eventually([&] { return ProcessState(program) == 'T'; })) << "the terminal's programs are held";
+  EXPECT_TRUE(WaitUntil([&] { return ProcessState(program->Pid()) == 'T'; }, "the terminal's programs are held"));
 
   out = Termsim({"wake", dir, "elbow"}, &rc);
   EXPECT_EQ(rc, 2) << out;
   out = Termsim({"wake", dir, "left-trigger"}, &rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_TRUE(Contains(out, "woke up (the left trigger key)")) << out;
-  EXPECT_NE(ProcessState(program), 'T');
+  EXPECT_NE(ProcessState(program->Pid()), 'T');
   out = Termsim({"status", dir});
   EXPECT_TRUE(Contains(out, "power: on")) << out;
   EXPECT_TRUE(Contains(out, "power-offs: 1, resumes: 1, soft resets: 0, last woken by the left trigger key")) << out;
   out = Termsim({"wake", dir}, &rc);
   EXPECT_EQ(rc, 1);
   EXPECT_TRUE(Contains(out, "nothing to wake")) << out;
-  ::kill(program, SIGKILL);
-  ce::WaitFullExitCode(program);
+  program->Signal(SIGKILL);
+  program->Wait();
 }
 
 TEST_F(PowerCommandsTest, ThePowerOffCodeWaitsForAWakeSourceThatIsSwitchedOn) {
@@ -162,7 +127,7 @@ TEST_F(PowerCommandsTest, ThePowerOffCodeWaitsForAWakeSourceThatIsSwitchedOn) {
   std::uint32_t mode = 0;
   ASSERT_EQ(QMSSetCPUMode(1024), 1);
   auto off = std::async(std::launch::async, [] { QMSPowerOff(); });
-  ASSERT_TRUE(Eventually([&] { return Power() == PowerState::kOff; }));
+  ASSERT_TRUE(WaitUntil([&] { return Power() == PowerState::kOff; }, "the terminal is off"));
   int rc = 0;
   std::string out = Termsim({"wake", dir, "iobox"}, &rc);
   EXPECT_EQ(rc, 1);
@@ -185,8 +150,8 @@ TEST_F(PowerCommandsTest, AColdStartRunsTheStartupProgramsOnceAsASoftResetDoes) 
   std::ofstream(startup / "probe.exe") << ce::ProgramImageContent("startupprobe");
   const std::string out = Termsim({"start", dir}, &rc);
   ASSERT_EQ(rc, 0) << out;
-  ASSERT_TRUE(Eventually([&] { return Runs() == "ran \n"; })) << Runs();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(WaitUntil([&] { return Runs() == "ran \n"; }, "the start-up program runs")) << Runs();
+  ASSERT_TRUE(WaitUntil([&] { return ce::TerminalProcesses(term.Root()).size() == 1; }, "the start-up program ends"));
   EXPECT_EQ(Runs(), "ran \n") << "once";
 }
 
@@ -196,22 +161,24 @@ TEST_F(PowerCommandsTest, ASoftResetEndsTheProgramsKeepsTheRegistryAndRunsTheSta
   std::ofstream(startup / "probe.exe") << ce::ProgramImageContent("startupprobe");
   int rc = 0;
   ASSERT_EQ((Termsim({"reg", dir, "set", "HKLM\\Software\\Kept", "Value", "REG_DWORD", "7"}, &rc), rc), 0);
-  const int program = StartProgram();
-  ASSERT_GT(program, 0);
-  ASSERT_TRUE(Eventually([&] { return Contains(Runs(), "ran stay"); }));
+  const auto program = StartProgram();
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(WaitUntil([&] { return Contains(Runs(), "ran stay"); }, "the program runs"));
 
   QMSSoftReset();  // the device host goes away under the call
-  const auto ended = ce::WaitFullExitCode(program);
-  EXPECT_TRUE(ended.has_value()) << "the program was ended";
-  ASSERT_TRUE(Eventually([&] { return Contains(Termsim({"status", dir}), "soft resets: 1"); }));
-  ASSERT_TRUE(Eventually([&] { return Runs() == "ran stay\nran \n"; })) << Runs();
+  const auto ended = program->Wait();
+  EXPECT_FALSE(ended.timed_out) << "the program was ended";
+  ASSERT_TRUE(WaitUntil([&] { return Contains(Termsim({"status", dir}), "soft resets: 1"); }, "the reset is counted"));
+  ASSERT_TRUE(WaitUntil([&] { return Runs() == "ran stay\nran \n"; }, "the start-up program runs")) << Runs();
   std::string out = Termsim({"status", dir}, &rc);
   EXPECT_TRUE(Contains(out, "device host: running")) << out;
   EXPECT_TRUE(Contains(out, "QVR1:")) << out;
   EXPECT_TRUE(Contains(out, "power: on")) << out;
   EXPECT_EQ(Termsim({"reg", dir, "get", "HKLM\\Software\\Kept", "Value"}), "7\n");
   EXPECT_EQ(QMSAPOGet(), 0) << "the drivers serve again";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Once the start-up program has ended, only the device host runs, and
+  // nothing more is started.
+  ASSERT_TRUE(WaitUntil([&] { return ce::TerminalProcesses(term.Root()).size() == 1; }, "the start-up program ends"));
   EXPECT_EQ(Runs(), "ran stay\nran \n") << "each start-up program once";
 }
 

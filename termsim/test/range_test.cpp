@@ -2,26 +2,24 @@
 // IrDA stacks open in this process.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ce/irda_medium.h"
 #include "ce/terminal.h"
 #include "ce/testing/irda_space.h"
+#include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
 
 namespace {
 
-// Runs termsim with `args`; its exit status and what it printed.
-int Termsim(const std::string& args, std::string* out = nullptr) {
-  const std::string command = "\"" + (ce::ProgramDir() / "termsim").string() + "\" " + args + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  const int status = ::pclose(pipe);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs `termsim range ARGS`; its exit status and what it printed.
+int Range(const std::vector<std::string>& args, std::string* out = nullptr) {
+  std::vector<std::string> argv{"termsim", "range"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto r = ce::test::RunTool(argv);
+  if (out) *out = r.out;
+  return r.status;
 }
 
 TEST(TermsimRangeTest, TakesATerminalOutOfRangeAndBack) {
@@ -34,20 +32,20 @@ TEST(TermsimRangeTest, TakesATerminalOutOfRangeAndBack) {
   ASSERT_TRUE(station_a && station_b);
   ASSERT_EQ(station_a->Discover().size(), 1u);
 
-  const std::string dir = "\"" + b.Root().string() + "\"";
+  const std::string dir = b.Root().string();
   std::string out;
-  ASSERT_EQ(Termsim("range " + dir + " out"), 0);
+  ASSERT_EQ(Range({dir, "out"}), 0);
   EXPECT_TRUE(station_a->Discover().empty());
-  ASSERT_EQ(Termsim("range " + dir, &out), 0);
+  ASSERT_EQ(Range({dir}, &out), 0);
   EXPECT_EQ(out, "out\n");
-  ASSERT_EQ(Termsim("range " + dir + " in"), 0);
+  ASSERT_EQ(Range({dir, "in"}), 0);
   ASSERT_EQ(station_a->Discover().size(), 1u);
   EXPECT_EQ(station_a->Discover()[0].id, 0x0000BBBBu);
-  ASSERT_EQ(Termsim("range " + dir, &out), 0);
+  ASSERT_EQ(Range({dir}, &out), 0);
   EXPECT_EQ(out, "in\n");
 
-  EXPECT_EQ(Termsim("range " + dir + " sideways"), 2);
-  EXPECT_EQ(Termsim("range /no/such/terminal out"), 2);
+  EXPECT_EQ(Range({dir, "sideways"}), 2);
+  EXPECT_EQ(Range({"/no/such/terminal", "out"}), 2);
 }
 
 }  // namespace

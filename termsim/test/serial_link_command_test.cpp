@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "ce/file.h"
-#include "ce/process.h"
 #include "ce/serial.h"
 #include "ce/terminal.h"
+#include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 
 namespace {
 
@@ -23,12 +22,13 @@ ce::HANDLE OpenCom1(const std::filesystem::path& terminal) {
 TEST(SerialLinkCommand, JoinsComOneOfTwoTerminalsUntilInterrupted) {
   ce::test::TempTerminal a;
   ce::test::TempTerminal b;
-  const int pid = ce::SpawnInTerminal(a.Root(), {(ce::ProgramDir() / "termsim").string(), "serial-link",
-                                                 a.Root().string(), b.Root().string(), "--rate", "0"});
-  ASSERT_GT(pid, 0);
-  auto linked = [&] { return ce::Terminal(a.Root()).Conf().Get("com1") && ce::Terminal(b.Root()).Conf().Get("com1"); };
-  for (int i = 0; i < 1000 && !linked(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(linked());
+  ce::test::RunningTool tool({"termsim", "serial-link", a.Root().string(), b.Root().string(), "--rate", "0"},
+                            ce::test::InTerminal(a.Root()));
+  ASSERT_TRUE(tool.Started());
+  ASSERT_TRUE(ce::test::WaitUntil(
+      [&] { return ce::Terminal(a.Root()).Conf().Get("com1") && ce::Terminal(b.Root()).Conf().Get("com1"); },
+      "both terminals have their COM1 joined"))
+      << tool.ErrSoFar();
 
   ce::HANDLE port_a = OpenCom1(a.Root());
   ce::HANDLE port_b = OpenCom1(b.Root());
@@ -45,8 +45,9 @@ TEST(SerialLinkCommand, JoinsComOneOfTwoTerminalsUntilInterrupted) {
   ASSERT_TRUE(ce::ReadFile(port_b, got, 5, &n));
   EXPECT_EQ(std::string(got, n), "hello");
 
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
-  EXPECT_EQ(ce::WaitFullExitCode(pid), 0u);
+  tool.Signal(SIGINT);
+  const auto ended = tool.Wait();
+  EXPECT_EQ(ended.status, 0) << ended;
   ASSERT_TRUE(ce::GetCommModemStatus(port_a, &status));
   EXPECT_EQ(status, 0u) << "the cable is out";
   EXPECT_FALSE(ce::Terminal(a.Root()).Conf().Get("com1"));

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ce/file.h"
 #include "ce/process.h"
 #include "ce/terminal.h"
+#include "ce/testing/run_tool.h"
 
 namespace {
 
@@ -25,17 +27,14 @@ class TermsimTest : public ::testing::Test {
     std::filesystem::remove_all(work_, ec);
   }
 
-  // Runs termsim with `args` through the shell; standard output and error go
-  // to out_ and err_. Returns the tool's full exit code.
-  ce::DWORD Termsim(const std::string& args, const std::string& env = "") {
-    const std::string command = env + "\"" + (ce::ProgramDir() / "termsim").string() + "\" " + args + " >\"" +
-                                (work_ / "out").string() + "\" 2>\"" + (work_ / "err").string() + "\"";
-    int pid = ce::SpawnInTerminal(work_, {"sh", "-c", command});
-    EXPECT_GT(pid, 0);
-    auto code = ce::WaitFullExitCode(pid);
-    out_ = Read(work_ / "out");
-    err_ = Read(work_ / "err");
-    return code.value_or(0xDEAD);
+  // Runs termsim with `args`; standard output and error go to out_ and err_.
+  // Returns the tool's exit code.
+  ce::DWORD Termsim(std::vector<std::string> args, const ce::test::ToolEnv& env = {}) {
+    args.insert(args.begin(), "termsim");
+    const auto r = ce::test::RunTool(args, env);
+    out_ = r.out;
+    err_ = r.err;
+    return r.code;
   }
   static std::string Read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -47,15 +46,15 @@ class TermsimTest : public ::testing::Test {
 };
 
 TEST_F(TermsimTest, HelpListsTheCommands) {
-  EXPECT_EQ(Termsim("help"), 0u);
+  EXPECT_EQ(Termsim({"help"}), 0u);
   for (const char* word : {"termsim init DIR", "termsim run DIR", "termsim help"})
     EXPECT_NE(out_.find(word), std::string::npos) << word;
-  EXPECT_EQ(Termsim("no-such-command"), 2u);
+  EXPECT_EQ(Termsim({"no-such-command"}), 2u);
   EXPECT_NE(err_.find("unknown command"), std::string::npos);
 }
 
 TEST_F(TermsimTest, InitMakesTheLayoutAndKeepsWhatExists) {
-  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
   for (const char* dir : {"fs/Windows", "fs/Windows/\u30B9\u30BF\u30FC\u30C8\u30A2\u30C3\u30D7", "fs/Temp",
                           "fs/My Documents", "fs/FlashDisk", "hardware", "run"})
     EXPECT_TRUE(std::filesystem::is_directory(root_ / dir)) << dir;
@@ -72,28 +71,28 @@ TEST_F(TermsimTest, InitMakesTheLayoutAndKeepsWhatExists) {
 
   ASSERT_TRUE(terminal.UpdateConf([](ce::TerminalConf& c) { c.Set("irda_nickname", "MINE"); }));
   std::ofstream(root_ / "fs/Temp/keep.txt") << "kept";
-  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
   EXPECT_EQ(terminal.Conf().Get("irda_nickname"), "MINE");
   EXPECT_EQ(Read(root_ / "fs/Temp/keep.txt"), "kept");
 }
 
 TEST_F(TermsimTest, RunGivesTheProgramsExitCode) {
-  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
   std::ofstream(root_ / "fs/Windows/ceprobe.exe") << ce::ProgramImageContent("ceprobe");
-  const std::string dir = "\"" + root_.string() + "\"";
+  const std::string dir = root_.string();
 
-  EXPECT_EQ(Termsim("run " + dir + " ceprobe exit 42"), 42u);
-  EXPECT_EQ(Termsim("run " + dir + " ceprobe exit 0xF800"), 255u);
+  EXPECT_EQ(Termsim({"run", dir, "ceprobe", "exit", "42"}), 42u);
+  EXPECT_EQ(Termsim({"run", dir, "ceprobe", "exit", "0xF800"}), 255u);
   EXPECT_NE(err_.find("0x0000F800"), std::string::npos) << err_;
-  EXPECT_EQ(Termsim("run " + dir + " '\\Windows\\ceprobe.exe' exit 7"), 7u);
+  EXPECT_EQ(Termsim({"run", dir, "\\Windows\\ceprobe.exe", "exit", "7"}), 7u);
 
-  EXPECT_EQ(Termsim("run " + dir + " -- sh -c 'test \"$ORVIK_TERMINAL\" = " + dir + " && exit 3'"), 3u);
-  EXPECT_EQ(Termsim("run " + dir + " -- \"" + (ce::ProgramDir() / "ceprobe").string() + "\" exit 0x10001"), 255u);
+  EXPECT_EQ(Termsim({"run", dir, "--", "sh", "-c", "test \"$ORVIK_TERMINAL\" = \"$0\" && exit 3", dir}), 3u);
+  EXPECT_EQ(Termsim({"run", dir, "--", (ce::ProgramDir() / "ceprobe").string(), "exit", "0x10001"}), 255u);
   EXPECT_NE(err_.find("0x00010001"), std::string::npos) << err_;
 
-  EXPECT_EQ(Termsim("run " + dir + " NoSuchProgram"), 127u);
+  EXPECT_EQ(Termsim({"run", dir, "NoSuchProgram"}), 127u);
   EXPECT_NE(err_.find("no such program file"), std::string::npos) << err_;
-  EXPECT_EQ(Termsim("run \"" + (work_ / "not-a-terminal").string() + "\" ceprobe exit 1"), 2u);
+  EXPECT_EQ(Termsim({"run", (work_ / "not-a-terminal").string(), "ceprobe", "exit", "1"}), 2u);
 }
 
 TEST_F(TermsimTest, InitGivesEveryBuiltProgramItsProgramFile) {
@@ -103,80 +102,80 @@ TEST_F(TermsimTest, InitGivesEveryBuiltProgramItsProgramFile) {
   std::filesystem::create_directories(bin);
   std::filesystem::create_symlink(ce::ProgramDir() / "ceprobe", bin / "ceprobe");
   std::ofstream(bin / "programs.list") << "ceprobe\nNotBuilt\n";
-  const std::string env = "ORVIK_BIN=\"" + bin.string() + "\" ";
-  const std::string dir = "\"" + root_.string() + "\"";
-  ASSERT_EQ(Termsim("init " + dir, env), 0u) << err_;
+  const ce::test::ToolEnv env{{"ORVIK_BIN", bin.string()}};
+  const std::string dir = root_.string();
+  ASSERT_EQ(Termsim({"init", dir}, env), 0u) << err_;
   EXPECT_EQ(Read(root_ / "fs/Windows/ceprobe.exe"), ce::ProgramImageContent("ceprobe"));
   EXPECT_FALSE(std::filesystem::exists(root_ / "fs/Windows/NotBuilt.exe"));
-  EXPECT_EQ(Termsim("run " + dir + " ceprobe exit 9", env), 9u) << err_;
+  EXPECT_EQ(Termsim({"run", dir, "ceprobe", "exit", "9"}, env), 9u) << err_;
 }
 
 TEST_F(TermsimTest, RegGetsSetsAndDeletesAsWritten) {
-  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
-  const std::string reg = "reg \"" + root_.string() + "\" ";
-  const std::string key = "'HKCU\\Software\\ORVIK\\KIRP' ";
-  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_DWORD 115200"), 0u) << err_;
-  EXPECT_EQ(Termsim(reg + "set " + key + "DEVNM sz 'COM1'"), 0u) << err_;
-  EXPECT_EQ(Termsim(reg + "set " + key + "Raw REG_BINARY '01 ff'"), 0u) << err_;
-  EXPECT_EQ(Termsim(reg + "set 'HKCU\\Software\\ORVIK\\KIRP\\DRIVE'"), 0u) << err_;
-  EXPECT_EQ(Termsim(reg + "get " + key + "BAUD"), 0u);
+  ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
+  const std::string dir = root_.string();
+  const std::string key = "HKCU\\Software\\ORVIK\\KIRP";
+  EXPECT_EQ(Termsim({"reg", dir, "set", key, "BAUD", "REG_DWORD", "115200"}), 0u) << err_;
+  EXPECT_EQ(Termsim({"reg", dir, "set", key, "DEVNM", "sz", "COM1"}), 0u) << err_;
+  EXPECT_EQ(Termsim({"reg", dir, "set", key, "Raw", "REG_BINARY", "01 ff"}), 0u) << err_;
+  EXPECT_EQ(Termsim({"reg", dir, "set", "HKCU\\Software\\ORVIK\\KIRP\\DRIVE"}), 0u) << err_;
+  EXPECT_EQ(Termsim({"reg", dir, "get", key, "BAUD"}), 0u);
   EXPECT_EQ(out_, "115200\n");
-  EXPECT_EQ(Termsim(reg + "get 'hkey_current_user\\software\\orvik\\kirp'"), 0u);
+  EXPECT_EQ(Termsim({"reg", dir, "get", "hkey_current_user\\software\\orvik\\kirp"}), 0u);
   EXPECT_EQ(out_, "DRIVE\\\nBAUD\tREG_DWORD\t115200\nDEVNM\tREG_SZ\tCOM1\nRaw\tREG_BINARY\t01 ff\n");
 
-  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_DWORD lots"), 2u);
-  EXPECT_EQ(Termsim(reg + "set " + key + "BAUD REG_NOSUCH 1"), 2u);
-  EXPECT_EQ(Termsim(reg + "get 'HKXX\\Software'"), 2u);
-  EXPECT_EQ(Termsim(reg + "get " + key + "Missing"), 1u);
+  EXPECT_EQ(Termsim({"reg", dir, "set", key, "BAUD", "REG_DWORD", "lots"}), 2u);
+  EXPECT_EQ(Termsim({"reg", dir, "set", key, "BAUD", "REG_NOSUCH", "1"}), 2u);
+  EXPECT_EQ(Termsim({"reg", dir, "get", "HKXX\\Software"}), 2u);
+  EXPECT_EQ(Termsim({"reg", dir, "get", key, "Missing"}), 1u);
   EXPECT_NE(err_.find("not found"), std::string::npos) << err_;
 
-  EXPECT_EQ(Termsim(reg + "del " + key + "BAUD"), 0u) << err_;
-  EXPECT_EQ(Termsim(reg + "get " + key + "BAUD"), 1u);
-  EXPECT_EQ(Termsim(reg + "del 'HKCU\\Software\\ORVIK'"), 0u) << err_;
-  EXPECT_EQ(Termsim(reg + "get " + key), 1u);
-  EXPECT_EQ(Termsim(reg + "del HKCU"), 2u);
+  EXPECT_EQ(Termsim({"reg", dir, "del", key, "BAUD"}), 0u) << err_;
+  EXPECT_EQ(Termsim({"reg", dir, "get", key, "BAUD"}), 1u);
+  EXPECT_EQ(Termsim({"reg", dir, "del", "HKCU\\Software\\ORVIK"}), 0u) << err_;
+  EXPECT_EQ(Termsim({"reg", dir, "get", key}), 1u);
+  EXPECT_EQ(Termsim({"reg", dir, "del", "HKCU"}), 2u);
 }
 
 TEST_F(TermsimTest, DbLoadsDumpsAndListsTheDatabases) {
-  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
-  const std::string db = "db \"" + root_.string() + "\" ";
+  ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
+  const std::string dir = root_.string();
   const std::string text =
       "database \"Stock\" type 0x00000003\nsort 0x00010003 0x00000001\nrecord\nI4 0x0001 12\n"
       "STRING 0x0002 \"\xE3\x83\x8D\xE3\x82\xB8\"\nrecord\nI4 0x0001 40\n";
   std::ofstream(work_ / "stock.txt") << text;
-  EXPECT_EQ(Termsim(db + "list"), 0u) << err_;
+  EXPECT_EQ(Termsim({"db", dir, "list"}), 0u) << err_;
   EXPECT_EQ(out_, "");
-  EXPECT_EQ(Termsim(db + "load \"" + (work_ / "stock.txt").string() + "\""), 0u) << err_;
-  EXPECT_EQ(Termsim(db + "dump"), 0u) << err_;
+  EXPECT_EQ(Termsim({"db", dir, "load", (work_ / "stock.txt").string()}), 0u) << err_;
+  EXPECT_EQ(Termsim({"db", dir, "dump"}), 0u) << err_;
   EXPECT_EQ(out_, text);
-  EXPECT_EQ(Termsim(db + "dump \"" + (work_ / "again.txt").string() + "\""), 0u) << err_;
+  EXPECT_EQ(Termsim({"db", dir, "dump", (work_ / "again.txt").string()}), 0u) << err_;
   EXPECT_EQ(Read(work_ / "again.txt"), text);
-  EXPECT_EQ(Termsim(db + "list"), 0u) << err_;
+  EXPECT_EQ(Termsim({"db", dir, "list"}), 0u) << err_;
   EXPECT_NE(out_.find("\"Stock\" type 0x00000003 records 2"), std::string::npos) << out_;
 
   std::ofstream(work_ / "bad.txt") << "database \"X\" type 1\nrecord\nI4 0x0001 lots\n";
-  EXPECT_EQ(Termsim(db + "load \"" + (work_ / "bad.txt").string() + "\""), 1u);
+  EXPECT_EQ(Termsim({"db", dir, "load", (work_ / "bad.txt").string()}), 1u);
   EXPECT_NE(err_.find("line 3: no I4 value"), std::string::npos) << err_;
-  EXPECT_EQ(Termsim(db + "drop"), 2u);
-  EXPECT_EQ(Termsim("db \"" + work_.string() + "/none\" list"), 2u);
+  EXPECT_EQ(Termsim({"db", dir, "drop"}), 2u);
+  EXPECT_EQ(Termsim({"db", (work_ / "none").string(), "list"}), 2u);
 }
 
 TEST_F(TermsimTest, ScenePutsPicturesInFrontOfTheImager) {
-  ASSERT_EQ(Termsim("init \"" + root_.string() + "\""), 0u) << err_;
+  ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
   const auto picture = work_ / "dark.pgm";
   std::ofstream(picture, std::ios::binary) << "P5 4 4 255\n" << std::string(16, '\x10');
   const auto scene = root_ / "hardware" / "imager-scene.pgm";
-  const std::string dir = "\"" + root_.string() + "\" ";
-  ASSERT_EQ(Termsim("scene " + dir + "\"" + picture.string() + "\" \"" + picture.string() + "\""), 0u) << err_;
+  const std::string dir = root_.string();
+  ASSERT_EQ(Termsim({"scene", dir, picture.string(), picture.string()}), 0u) << err_;
   const std::string frame = Read(scene);
   EXPECT_EQ(frame.rfind("P5\n640 480\n255\n", 0), 0u);
   // A picture that cannot be read names itself and leaves the scene alone.
-  EXPECT_EQ(Termsim("scene " + dir + "\"" + (work_ / "missing.png").string() + "\""), 1u);
+  EXPECT_EQ(Termsim({"scene", dir, (work_ / "missing.png").string()}), 1u);
   EXPECT_NE(err_.find("missing.png"), std::string::npos);
   EXPECT_EQ(Read(scene), frame);
-  EXPECT_EQ(Termsim("scene " + dir + "none"), 0u) << err_;
+  EXPECT_EQ(Termsim({"scene", dir, "none"}), 0u) << err_;
   EXPECT_FALSE(std::filesystem::exists(scene));
-  EXPECT_EQ(Termsim("scene " + dir), 2u);
+  EXPECT_EQ(Termsim({"scene", dir}), 2u);
 }
 
 }  // namespace

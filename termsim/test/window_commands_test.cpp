@@ -2,33 +2,22 @@
 // terminal (the window system's probe program): screen, click, type, answer,
 // key.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ce/keyboard.h"
 #include "ce/operate.h"
-#include "ce/process.h"
 #include "ce/terminal.h"
-
-extern char** environ;
+#include "ce/testing/run_tool.h"
+#include "ce/testing/wait_until.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = ce::test::ToolResult;
 
 class WindowCommands : public ::testing::Test {
  protected:
@@ -40,61 +29,33 @@ class WindowCommands : public ::testing::Test {
     ce::Terminal::SetCurrent(root_);
   }
   void TearDown() override {
-    if (probe_ > 0) {
-      ::kill(probe_, SIGKILL);
-      ::waitpid(probe_, nullptr, 0);
-    }
+    probe_.reset();
     std::error_code ec;
     std::filesystem::remove_all(work_, ec);
   }
 
-  // Runs the terminal tool; its output and errors go through files.
-  Outcome Termsim(std::vector<std::string> args) {
-    std::string tool = (ce::ProgramDir() / "termsim").string();
-    args.insert(args.begin(), tool);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string out = (work_ / "out").string(), err = (work_ / "err").string();
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    Outcome o;
-    if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    o.out = Read(out);
-    o.err = Read(err);
-    return o;
-  }
-  static std::string Read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  static Outcome Termsim(std::vector<std::string> args) {
+    args.insert(args.begin(), "termsim");
+    return ce::test::RunTool(args);
   }
 
   // Starts the probe program in the terminal.
   void StartProbe(const std::string& mode) {
     auto probe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ce_window_probe";
-    probe_ = ce::SpawnInTerminal(root_, {probe.string(), mode});
-    ASSERT_GT(probe_, 0);
+    probe_ = std::make_unique<ce::test::RunningTool>(std::vector<std::string>{probe.string(), mode},
+                                                     ce::test::InTerminal(root_));
+    ASSERT_TRUE(probe_->Started());
   }
 
-  // Polls `termsim screen` until its listing holds `text`.
-  bool ScreenShows(const std::string& text) {
-    for (int i = 0; i < 500; ++i) {
-      if (Termsim({"screen", root_.string()}).out.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+  // `termsim screen` lists `text`, within a few seconds.
+  ::testing::AssertionResult ScreenShows(const std::string& text) {
+    return ce::test::WaitUntil(
+        [&] { return Termsim({"screen", root_.string()}).out.find(text) != std::string::npos; },
+        "the screen shows " + text);
   }
 
   std::filesystem::path work_, root_;
-  int probe_ = -1;
+  std::unique_ptr<ce::test::RunningTool> probe_;
 };
 
 TEST_F(WindowCommands, OperatorFillsTheDialogAndAnswersTheBox) {
@@ -134,10 +95,9 @@ TEST_F(WindowCommands, OperatorFillsTheDialogAndAnswersTheBox) {
   EXPECT_EQ(a.status, 1);
   EXPECT_NE(a.err.find("has no button yes (it has OK)"), std::string::npos) << a.err;
   EXPECT_EQ(Termsim({"answer", root_.string(), "ok"}).status, 0);
-  auto code = ce::WaitFullExitCode(probe_);
-  probe_ = -1;
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 1u);  // the box's answer: IDOK
+  const auto ended = probe_->Wait();
+  ASSERT_FALSE(ended.timed_out) << ended;
+  EXPECT_EQ(ended.code, 1u) << ended;  // the box's answer: IDOK
   EXPECT_EQ(Termsim({"screen", root_.string()}).out, "");
 }
 

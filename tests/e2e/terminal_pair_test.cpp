@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "ce/file.h"
 #include "ce/terminal.h"
 #include "ce/testing/irda_space.h"
+#include "ce/testing/wait_until.h"
 #include "kirp/dos_time.h"
 #include "kirp/file_access.h"
 #include "kirp/test_files.h"
@@ -18,7 +18,6 @@
 namespace e2e {
 namespace {
 
-using namespace std::chrono_literals;
 
 struct Link {
   const char* name;
@@ -71,14 +70,14 @@ class TerminalPairTest : public ::testing::TestWithParam<Link> {
  protected:
   void SetUp() override {
     if (!GetParam().cable) return;
-    cable_ = std::make_unique<Process>(sender_.Root(), std::vector<std::string>{ToolPath().string(), "serial-link",
+    cable_ = std::make_unique<Process>(sender_.Root(), std::vector<std::string>{"termsim", "serial-link",
                                                                                  sender_.Root().string(),
                                                                                  receiver_.Root().string(), "--rate", "0"});
-    auto joined = [&] {
-      return ce::Terminal(sender_.Root()).Conf().Get("com1") && ce::Terminal(receiver_.Root()).Conf().Get("com1");
-    };
-    for (int i = 0; i < 2000 && !joined(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(joined()) << "the cable is not in";
+    ASSERT_TRUE(ce::test::WaitUntil(
+        [&] {
+          return ce::Terminal(sender_.Root()).Conf().Get("com1") && ce::Terminal(receiver_.Root()).Conf().Get("com1");
+        },
+        "the cable is in"));
   }
   void TearDown() override {
     if (cable_) {

@@ -5,36 +5,35 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
-#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/types.h"
 
 namespace e2e {
 
-// A host process started for a test: it is killed if the test leaves it
-// running (a hung run fails the test rather than the whole suite).
+// A host process started for a test inside a terminal (ce::test::RunningTool):
+// it is killed if the test leaves it running (a hung run fails the test
+// rather than the whole suite).
 class Process {
  public:
-  // Runs `argv` (argv[0] a host program) inside the terminal at `root`.
+  // Runs `argv` (argv[0] a host program or a program built beside the tests)
+  // inside the terminal at `root`.
   Process(const std::filesystem::path& root, const std::vector<std::string>& argv);
-  ~Process();
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
 
-  int Pid() const { return pid_; }
-  // The exit status as the host shell sees it; nothing when the process did
-  // not end within `limit` (it is killed then).
+  int Pid() const { return tool_.Pid(); }
+  // The full exit code; nothing when the process did not end within `limit`
+  // (it is killed then).
   std::optional<ce::DWORD> Wait(std::chrono::seconds limit = std::chrono::seconds(120));
   // Asks the process to stop (SIGINT) and waits for it.
   std::optional<ce::DWORD> Interrupt();
 
  private:
-  int pid_ = -1;
-  std::future<std::optional<ce::DWORD>> exit_;
+  ce::test::RunningTool tool_;
 };
 
 class ToolTerminal {
@@ -54,7 +53,5 @@ class ToolTerminal {
  private:
   ce::test::TempTerminal temp_;
 };
-
-std::filesystem::path ToolPath();
 
 }  // namespace e2e

@@ -1,10 +1,10 @@
 // TransferRunner: runs KIRP_MRL's transfer thread without windows. The
 // command line is KIRP_MRL's; the run's function, file and message texts
-// go to standard output as the transfer dialog would show them; SIGINT or
-// SIGTERM is Cancel. The exit code is the run's.
+// go to standard output as the transfer dialog would show them; the
+// platform's close request (the host's SIGINT or SIGTERM) is Cancel. The exit
+// code is the run's.
 //
 //   termsim run DIR TransferRunner '/Y={IrDA,,H}' /SR '\Temp\*.*' '\Backup\' (quoted for the shell)
-#include <csignal>
 #include <cstdio>
 
 #include "ce/process.h"
@@ -16,12 +16,6 @@
 #include "kirp/transfer_thread.h"
 
 namespace {
-
-std::atomic<kirp::TransferFlags*> g_flags{nullptr};
-
-extern "C" void OnCancel(int) {
-  if (auto* flags = g_flags.load()) flags->SetStopFlag();
-}
 
 // The dialog's texts that say what happens, one line each.
 class PrintedFields : public kirp::TransferDialogFields {
@@ -43,14 +37,13 @@ ce::DWORD Run(const std::u16string& line) {
   kirp::StatusLog log;
   kirp::ClockTimerFlags flags;
   PrintedFields fields;
-  g_flags = &flags;
-  std::signal(SIGINT, OnCancel);
-  std::signal(SIGTERM, OnCancel);
+  const int cancel = ce::AddCloseRequestHandler([&flags] {
+    flags.SetStopFlag();
+    return true;
+  });
   const kirp::TransferThreadSetup setup{&table, &log, &flags, &fields};
   const ce::DWORD code = kirp::TransferThread(setup);
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  g_flags = nullptr;
+  ce::RemoveCloseRequestHandler(cancel);
   return code;
 }
 

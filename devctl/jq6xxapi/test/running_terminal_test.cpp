@@ -1,33 +1,30 @@
 // A running terminal: termsim starts its device host, and this process (and
 // others) reach QMS1:, LED1:, BUZ1: and the keyboard driver through the device
 // client, as programs do.
-#include <signal.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <chrono>
-#include <cstdio>
-#include <thread>
+#include <memory>
 
 #include "ce/file.h"
-#include "ce/process.h"
 #include "ce/standin_devices.h"
 #include "ce/terminal.h"
+#include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 #include "qms_client.h"
 
 namespace {
 
+using ce::test::RunningTool;
+
+// The terminal tool; both outputs in one text.
 std::string Termsim(const std::vector<std::string>& args, int* status = nullptr) {
-  std::string cmd = (ce::ProgramDir() / "termsim").string();
-  for (const auto& a : args) cmd += " '" + a + "'";
-  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  std::string out;
-  char buf[512];
-  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
-  int rc = p ? ::pclose(p) : -1;
-  if (status) *status = WEXITSTATUS(rc);
-  return out;
+  std::vector<std::string> argv{"termsim"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto r = ce::test::RunTool(argv);
+  if (status) *status = r.status;
+  return r.out + r.err;
 }
 
 class RunningTerminalTest : public ::testing::Test {
@@ -57,14 +54,15 @@ class RunningTerminalTest : public ::testing::Test {
   static bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }
-  int Requester(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{(ce::ProgramDir() / "key_mode_requester").string()};
+  // The key-mode requester program, started in the terminal.
+  std::unique_ptr<RunningTool> Requester(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"key_mode_requester"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return ce::SpawnInTerminal(term.Root(), argv);
+    return std::make_unique<RunningTool>(argv, ce::test::InTerminal(term.Root()));
   }
-  static int ExitOf(int pid) {
-    auto code = ce::WaitFullExitCode(pid);
-    return code ? static_cast<int>(*code) : -1;
+  static int ExitOf(RunningTool& tool) {
+    const auto r = tool.Wait();
+    return r.timed_out ? -1 : static_cast<int>(r.code);
   }
 };
 
@@ -105,10 +103,10 @@ TEST_F(RunningTerminalTest, WithoutTheHostNoDeviceRunsAndCallsGiveTheirNoDeviceV
 }
 
 TEST_F(RunningTerminalTest, KeyModeRequestsFromTwoProcessesAreTakenOneAtATime) {
-  int a = Requester({"3", "40"});
-  int b = Requester({"5", "40"});
-  EXPECT_EQ(ExitOf(a), 0);
-  EXPECT_EQ(ExitOf(b), 0);
+  auto a = Requester({"3", "40"});
+  auto b = Requester({"5", "40"});
+  EXPECT_EQ(ExitOf(*a), 0);
+  EXPECT_EQ(ExitOf(*b), 0);
   const std::string kbd = Control(u"KBD1:", ce::STANDIN_CODE_DESCRIBE);
   EXPECT_TRUE(Contains(kbd, "key mode: 3") || Contains(kbd, "key mode: 5")) << kbd;
 }
@@ -116,17 +114,14 @@ TEST_F(RunningTerminalTest, KeyModeRequestsFromTwoProcessesAreTakenOneAtATime) {
 TEST_F(RunningTerminalTest, AHolderKilledMidRequestDoesNotBlockTheNext) {
   ASSERT_NE(Control(u"KBD1:", ce::KBD_CODE_SCRIPT, {ce::KBD_NEVER, 0}), "refused");
   Control(u"KBD1:", ce::STANDIN_CODE_CLEAR_REQUESTS);
-  int holder = Requester({"3"});
+  auto holder = Requester({"3"});
   // Wait until its request has reached the keyboard driver, then kill it.
-  for (int i = 0; i < 10000; ++i) {
-    if (Contains(Control(u"KBD1:", ce::STANDIN_CODE_REQUESTS), "left unanswered")) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(Contains(Control(u"KBD1:", ce::STANDIN_CODE_REQUESTS), "left unanswered"));
-  ::kill(holder, SIGKILL);
-  ExitOf(holder);
+  ASSERT_TRUE(ce::test::WaitUntil([&] { return Contains(Control(u"KBD1:", ce::STANDIN_CODE_REQUESTS), "left unanswered"); },
+                                  "the request reaches the keyboard driver"));
+  holder->Signal(SIGKILL);
+  ExitOf(*holder);
   ASSERT_NE(Control(u"KBD1:", ce::KBD_CODE_SCRIPT, {ce::KBD_ANSWER, 0}), "refused");
-  EXPECT_EQ(ExitOf(Requester({"4"})), 0);
+  EXPECT_EQ(ExitOf(*Requester({"4"})), 0);
   EXPECT_TRUE(Contains(Control(u"KBD1:", ce::STANDIN_CODE_DESCRIBE), "key mode: 4 (a)"));
 }
 

@@ -8,13 +8,13 @@
 #include "ce/interrupts.h"
 #include "ce/power.h"
 #include "ce/register_access.h"
-#include "ce/testing/eventually.h"
+#include "ce/testing/wait_until.h"
 #include "ce/registry.h"
 #include "in_process_terminal.h"
 
 namespace qms_test {
 
-using ce::test::Eventually;
+using ce::test::WaitUntil;
 
 class PowerTerminal {
  public:
@@ -36,10 +36,12 @@ class PowerTerminal {
   ce::board::PowerState Power() {
     return static_cast<ce::board::PowerState>(Board().Read([](ce::board::BoardState& s) { return s.power_state; }));
   }
-  bool Wake(ce::board::WakeSource source = ce::board::WakeSource::kPowerKey) {
-    if (!Eventually([&] { return Power() == ce::board::PowerState::kOff; })) return false;
-    if (ce::board::RequestWake(Board(), source) != ce::board::WakeResult::kRequested) return false;
-    return Eventually([&] { return Power() == ce::board::PowerState::kOn; });
+  ::testing::AssertionResult Wake(ce::board::WakeSource source = ce::board::WakeSource::kPowerKey) {
+    if (auto off = WaitUntil([&] { return Power() == ce::board::PowerState::kOff; }, "the terminal is off"); !off)
+      return off;
+    if (ce::board::RequestWake(Board(), source) != ce::board::WakeResult::kRequested)
+      return ::testing::AssertionFailure() << "the wake source is refused";
+    return WaitUntil([&] { return Power() == ce::board::PowerState::kOn; }, "the terminal runs again");
   }
   ce::DWORD CpuSpeed() { return Board().Read([](ce::board::BoardState& s) { return s.cpu_speed; }); }
 

@@ -6,7 +6,7 @@
 #include <future>
 #include <mutex>
 
-#include "ce/testing/eventually.h"
+#include "ce/testing/wait_until.h"
 #include "power_terminal.h"
 #include "qms_client.h"
 #include "wlan_card_keys.h"
@@ -159,7 +159,7 @@ TEST(QmsChargerWatch, UnloadingTheDriverEndsAWatchThatOutlivedItsRequest) {
     EXPECT_EQ(WhileClockRuns(terminal->Clock(), [] { return QMSCheckCharger(0); }, 50), 1);
     terminal.reset();  // the driver is unloaded at once, its clock moving meanwhile
   }
-  EXPECT_TRUE(ce::test::Eventually([&] { return ThreadsOfThisProcess() <= before; }))
+  EXPECT_TRUE(ce::test::WaitUntil([&] { return ThreadsOfThisProcess() <= before; }, "the driver's threads end"))
       << ThreadsOfThisProcess() - before << " thread(s) left running";
 }
 

@@ -11,6 +11,7 @@
 #include "ce/registry.h"
 #include "ce/window.h"
 #include "ce/last_error.h"
+#include "ce/testing/wait_until.h"
 #include "in_process_terminal.h"
 #include "qms_client.h"
 #include "qms_codes.h"
@@ -204,7 +205,7 @@ TEST_F(QmsDriverTest, KeepAlivePostsSilentKeysEvery30sWhileInhibited) {
   };
   // The thread pauses on the terminal's clock; wait until it does.
   auto settle = [&] {
-    for (int i = 0; i < 5000 && term.Clock().Sleepers() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ce::test::WaitUntil([&] { return term.Clock().Sleepers() > 0; }, "the thread pauses on the clock"));
   };
   settle();
   term.Clock().Advance(30000);
@@ -215,7 +216,7 @@ TEST_F(QmsDriverTest, KeepAlivePostsSilentKeysEvery30sWhileInhibited) {
   EXPECT_EQ(QMSAPODisable(), 1);
   EXPECT_EQ(QMSAPOGet(), 1);
   term.Clock().Advance(30000);
-  for (int i = 0; i < 5000 && take() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(ce::test::WaitUntil([&] { return take() >= 2; }, "the key events come"));
   settle();
   EXPECT_EQ(seen, (std::vector<ce::LPARAM>{ce::MAKELPARAM(0, 0), ce::MAKELPARAM(ce::MOD_KEYUP, 0)}));
   EXPECT_EQ(QMSAPOEnable(), 1);

@@ -143,8 +143,8 @@ TEST_F(QmsBackupLife, AChangeWaitsForThePlatformsLockByte) {
   ram[0x63A] = 5;  // the platform's own code is changing the thresholds
   auto change = std::async(std::launch::async, [] { return QMSSetBackupLife(1); });
   for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(ce::test::WaitUntil([&] { return t.Clock().Sleepers() > 0; }, "the change waits for the lock byte"));
     t.Clock().Advance(200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(change.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   ram[0x63A] = 0;

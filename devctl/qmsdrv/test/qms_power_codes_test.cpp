@@ -12,7 +12,7 @@
 namespace {
 
 using namespace ce::board;
-using qms_test::Eventually;
+using qms_test::WaitUntil;
 using qms_test::PowerTerminal;
 using qms_test::WhileClockRuns;
 
@@ -85,7 +85,7 @@ TEST_F(QmsPowerCodes, WakeUpMasksReachTheControllerBothWays) {
   // Off with the trigger keys as the only wake-up sources besides the power key.
   ASSERT_EQ(QMSSetBootableButtons(0x1800), 1);
   auto off = std::async(std::launch::async, [] { QMSPowerOff(); });
-  ASSERT_TRUE(Eventually([&] { return t.Power() == PowerState::kOff; }));
+  ASSERT_TRUE(WaitUntil([&] { return t.Power() == PowerState::kOff; }, "the terminal is off"));
   EXPECT_EQ(RequestWake(t.Board(), WakeSource::kIoBox), WakeResult::kNotEnabled);
   EXPECT_EQ(t.Power(), PowerState::kOff);
   ASSERT_TRUE(t.Wake(WakeSource::kRightTrigger));
@@ -137,7 +137,7 @@ TEST_F(QmsPowerCodes, ASpeedLimitInTheEepromKeepsTheProcessorAtNormalSpeed) {
 TEST_F(QmsPowerCodes, PowerOffSuspendsTheTerminalUntilAWakeSource) {
   ASSERT_EQ(QMSSetCPUMode(1024), 1);
   auto off = std::async(std::launch::async, [] { QMSPowerOff(); });
-  ASSERT_TRUE(Eventually([&] { return t.Power() == PowerState::kOff; }));
+  ASSERT_TRUE(WaitUntil([&] { return t.Power() == PowerState::kOff; }, "the terminal is off"));
   EXPECT_EQ(t.CpuSpeed(), 2u) << "off at normal speed";
   EXPECT_EQ(off.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   ASSERT_TRUE(t.Wake());

@@ -12,7 +12,7 @@
 
 namespace {
 
-using qvr_test::Eventually;
+using qvr_test::WaitUntil;
 using qvr_test::QvrHarness;
 using namespace ce::board;
 
@@ -46,14 +46,16 @@ class PowerKey : public ::testing::Test {
     h.Raise(kKey);
     auto handled = [&] { return (h.Reg(0x90) & kKey) == 0 && !ce::InterruptInService(kPowerControllerSysintr); };
     After what = After::kDone;
-    EXPECT_TRUE(Eventually([&] {
-      if (h.Clock().Sleepers() == 1) return what = After::kSlept, true;
-      if (h.IsOff()) return what = After::kOff, true;
-      return handled();
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          if (h.Clock().Sleepers() == 1) return what = After::kSlept, true;
+          if (h.IsOff()) return what = After::kOff, true;
+          return handled();
+        },
+        "the press is handled, or the driver sleeps on it, or the terminal goes off"));
     if (what == After::kSlept) {
       h.Clock().Advance(50);
-      EXPECT_TRUE(Eventually(handled));
+      EXPECT_TRUE(WaitUntil(handled, "the press is handled"));
     }
     return what;
   }
@@ -74,12 +76,13 @@ class PowerKey : public ::testing::Test {
   // The key's interrupt is enabled once the key is seen let go after a start.
   void LetKeyArm() {
     h.Clock().Advance(1000);
-    ASSERT_TRUE(Eventually([&] { return (h.Reg(0x94) & kKey) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (h.Reg(0x94) & kKey) != 0; }, "the driver enables the power key"));
   }
   // Wakes the terminal and lets the handler of the press that powered it off finish.
   void WakeAfterKeyPowerOff() {
     ASSERT_TRUE(h.Wake());
-    ASSERT_TRUE(Eventually([&] { return !ce::InterruptInService(kPowerControllerSysintr); }));
+    ASSERT_TRUE(WaitUntil([&] { return !ce::InterruptInService(kPowerControllerSysintr); },
+                          "the controller's interrupt is done"));
   }
 
   QvrHarness h{100000};  // the controller's counter starts at 100

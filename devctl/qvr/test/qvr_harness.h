@@ -15,7 +15,7 @@
 #include "ce/module.h"
 #include "ce/power.h"
 #include "ce/register_access.h"
-#include "ce/testing/eventually.h"
+#include "ce/testing/wait_until.h"
 #include "ce/registry.h"
 #include "ce/stream_driver.h"
 #include "ce/sync.h"
@@ -24,7 +24,7 @@
 
 namespace qvr_test {
 
-using ce::test::Eventually;
+using ce::test::WaitUntil;
 
 class QvrHarness {
  public:
@@ -121,15 +121,17 @@ class QvrHarness {
   ce::DWORD CpuSpeed() { return board_->Read([](ce::board::BoardState& s) { return s.cpu_speed; }); }
   ce::DWORD Suspends() { return board_->Read([](ce::board::BoardState& s) { return s.suspends; }); }
   // Wakes the terminal with the power key and waits until it runs again.
-  bool Wake() {
-    if (!Eventually([&] { return IsOff(); })) return false;
-    if (ce::board::RequestWake(*board_, ce::board::WakeSource::kPowerKey) != ce::board::WakeResult::kRequested) return false;
-    return Eventually([&] { return State() == ce::board::PowerState::kOn; });
+  ::testing::AssertionResult Wake() {
+    if (auto off = WaitUntil([&] { return IsOff(); }, "the terminal is off"); !off) return off;
+    if (ce::board::RequestWake(*board_, ce::board::WakeSource::kPowerKey) != ce::board::WakeResult::kRequested)
+      return ::testing::AssertionFailure() << "the power key does not wake the terminal";
+    return WaitUntil([&] { return State() == ce::board::PowerState::kOn; }, "the terminal runs again");
   }
   // Latches controller events and waits until the driver has handled them.
   void Raise(ce::DWORD events) { ce::board::RaisePowerControllerEvents(*board_, events); }
-  bool Handled() {
-    return Eventually([&] { return Reg(0x98) == 0 && !ce::InterruptInService(ce::board::kPowerControllerSysintr); });
+  ::testing::AssertionResult Handled() {
+    return WaitUntil([&] { return Reg(0x98) == 0 && !ce::InterruptInService(ce::board::kPowerControllerSysintr); },
+                     "the driver has handled the controller's events");
   }
 
   ce::ManualClock& Clock() { return *clock_; }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using qvr_test::Eventually;
+using qvr_test::WaitUntil;
 using qvr_test::QvrHarness;
 using namespace ce::board;
 
@@ -30,14 +30,15 @@ std::set<std::string> Threads() {
 }
 
 // Whether every thread of `running` that was not in `before` has ended.
-bool StartedThreadsEnded(const std::set<std::string>& before, const std::set<std::string>& running) {
-  return Eventually([&] {
+::testing::AssertionResult StartedThreadsEnded(const std::set<std::string>& before,
+                                               const std::set<std::string>& running) {
+  return WaitUntil([&] {
     const auto now = Threads();
     for (const auto& t : running) {
       if (!before.count(t) && now.count(t)) return false;
     }
     return true;
-  });
+  }, "the threads it started end");
 }
 
 void WriteEeprom(QvrHarness& h, ce::WORD limit) {
@@ -137,7 +138,7 @@ TEST(QvrSpeed, RepeatedRequestsChangeNothingAndTheWatchDropsSpeedAtTheLimit) {
 
   h.SetRamWord(0x31A, 150);
   h.Clock().Advance(5000);
-  EXPECT_TRUE(Eventually([&] { return !h.Command(QVR_CMD_QUERY_SPEED); })) << "the watch records normal";
+  EXPECT_TRUE(WaitUntil([&] { return !h.Command(QVR_CMD_QUERY_SPEED); }, "the watch records normal"));
   EXPECT_EQ(h.CpuSpeed(), ce::HAL_CPU_SPEED_NORMAL);
 }
 
@@ -177,7 +178,7 @@ TEST(QvrSuspend, PowerOffAtHighSpeedSuspendsAtNormalSpeedAndComesBackHigh) {
   h.SetRamWord(0x332, 0);
 
   auto off = std::async(std::launch::async, [&] { return h.Command(QVR_CMD_POWER_OFF); });
-  ASSERT_TRUE(Eventually([&] { return h.IsOff(); }));
+  ASSERT_TRUE(WaitUntil([&] { return h.IsOff(); }, "the terminal is off"));
   EXPECT_EQ(h.CpuSpeed(), ce::HAL_CPU_SPEED_NORMAL);
   EXPECT_EQ(h.Reg(0x94), 0u) << "interrupts masked while off";
   EXPECT_EQ(h.Reg(0x08), 0u) << "the controller lost it";
@@ -236,7 +237,7 @@ TEST_P(QvrCauses, HandlerActsOnItsCauses) {
   SetPowerControllerStatus(h.Board(), c.status, true);
   h.Raise(c.causes);
   if (c.cause_recorded != 0) {
-    ASSERT_TRUE(Eventually([&] { return h.IsOff(); }));
+    ASSERT_TRUE(WaitUntil([&] { return h.IsOff(); }, "the terminal is off"));
     SetPowerControllerStatus(h.Board(), c.status, false);  // the request was served
     EXPECT_EQ(h.CpuSpeed(), ce::HAL_CPU_SPEED_NORMAL) << "off at normal speed";
     ASSERT_TRUE(h.Wake());
@@ -353,7 +354,8 @@ TEST(QvrStartup, DeinitStopsEveryThreadAndInitWorksAgain) {
   ASSERT_TRUE(h.Start());
   ce::UniqueHandle iobox(ce::OpenEvent(u"IOBOXEvent"));
   h.Raise(0x400);
-  EXPECT_TRUE(Eventually([&] { return ce::WaitForSingleObject(iobox.get(), 0) == ce::WAIT_OBJECT_0; }));
+  EXPECT_TRUE(WaitUntil([&] { return ce::WaitForSingleObject(iobox.get(), 0) == ce::WAIT_OBJECT_0; },
+                        "the I/O box event is set"));
   h.Stop();
 
   // A start that fails on the way stops what it had started.

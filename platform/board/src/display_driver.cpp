@@ -25,9 +25,4 @@ int DisplayDriverEscape(DWORD escape, int in_size, const void* in, int out_size,
   return 1;
 }
 
-int ExtEscape(HDC dc, int escape, int in_size, const char* in, int out_size, char* out) {
-  if (dc == nullptr) return -1;
-  return DisplayDriverEscape(static_cast<DWORD>(escape), in_size, in, out_size, out);
-}
-
 }  // namespace ce

@@ -15,6 +15,7 @@
 #include "ce/register_access.h"
 #include "ce/sync.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 
 namespace {
 
@@ -102,11 +103,8 @@ TEST_F(BoardTest, InterruptIsSignalledWhenAnEnabledEventLatchesAndAgainOnlyAfter
   EXPECT_FALSE(ce::InterruptInitialize(kPowerControllerSysintr, event.get(), nullptr, 0)) << "bound already";
   auto signalled = [&](int ms) {
     // The dispatcher runs on real time; the manual clock does not move here.
-    for (int i = 0; i < ms; ++i) {
-      if (ce::WaitForSingleObject(event.get(), 0) == ce::WAIT_OBJECT_0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return ce::test::WaitUntil([&] { return ce::WaitForSingleObject(event.get(), 0) == ce::WAIT_OBJECT_0; },
+                               "the event is signalled", std::chrono::milliseconds(ms));
   };
   RaisePowerControllerEvents(TheBoard(), 0x40);
   EXPECT_FALSE(signalled(100)) << "the cause is not enabled";

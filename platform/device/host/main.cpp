@@ -30,6 +30,7 @@
 #include "ce/device_host.h"
 #include "ce/device_manager.h"
 #include "ce/power.h"
+#include "ce/store_file.h"
 #include "ce/terminal.h"
 #include "ce/terminal_processes.h"
 #include "device_server.h"
@@ -116,6 +117,15 @@ int main() {
       Log("another device host runs for " + root.string());
       return 1;
     }
+  }
+  // A terminal whose stores are missing or damaged is not started: its
+  // drivers could not be found, and nothing must be written over the stores.
+  const auto problems = ce::TerminalStartProblems(root);
+  for (const std::string& problem : problems) Log("not started: " + problem);
+  if (!problems.empty()) return 1;
+  if (auto problem = ce::RegistryStoreProblem()) {
+    Log("not started: " + *problem);
+    return 1;
   }
   if (auto board = ce::board::Board::Current()) {
     ce::board::StartBoard(*board, after_reset);

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "ce/device_host.h"
+#include "ce/store_file.h"
 #include "ce/terminal.h"
 #include "device_wire.h"
 
@@ -33,13 +35,27 @@ std::string LogTail(const std::filesystem::path& root) {
   return last;
 }
 
-bool LockHeld(const std::filesystem::path& root) {
-  int fd = ::open(DeviceHostLockPath(root).c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+enum class Lock { kFree, kHeld, kUnknown };
+
+// Whether a host holds the lock; `why` says why that cannot be told.
+Lock LockState(const std::filesystem::path& root, std::string* why = nullptr) {
+  const auto path = DeviceHostLockPath(root);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Lock::kFree;  // no host has run yet
+    if (why) *why = path.string() + " cannot be opened: " + std::strerror(errno);
+    return Lock::kUnknown;
+  }
+  Lock state = Lock::kFree;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    state = errno == EWOULDBLOCK ? Lock::kHeld : Lock::kUnknown;
+    if (state == Lock::kUnknown && why) *why = path.string() + " cannot be locked: " + std::strerror(errno);
+  }
   ::close(fd);  // also lets go of the lock if this call took it
-  return held;
+  return state;
 }
+
+bool LockHeld(const std::filesystem::path& root) { return LockState(root) != Lock::kFree; }
 
 }  // namespace
 
@@ -48,23 +64,67 @@ std::filesystem::path DeviceHostLockPath(const std::filesystem::path& root) { re
 std::filesystem::path DeviceHostPidPath(const std::filesystem::path& root) { return root / "run" / "devicehost.pid"; }
 std::filesystem::path DeviceHostLogPath(const std::filesystem::path& root) { return root / "run" / "devicehost.log"; }
 
-std::optional<pid_t> RunningDeviceHost(const std::filesystem::path& root) {
-  if (!LockHeld(root)) return std::nullopt;
+DeviceHostState DeviceHostStatus(const std::filesystem::path& root) {
+  DeviceHostState state;
+  switch (LockState(root, &state.why)) {
+    case Lock::kFree:
+      return state;
+    case Lock::kUnknown:
+      state.kind = DeviceHostState::kUnknown;
+      return state;
+    case Lock::kHeld:
+      break;
+  }
   std::ifstream in(DeviceHostPidPath(root));
   long pid = 0;
-  if (!(in >> pid) || pid <= 0) return std::nullopt;
-  return static_cast<pid_t>(pid);
+  if (!(in >> pid) || pid <= 0) {
+    state.kind = DeviceHostState::kUnknown;
+    state.why = "a device host holds " + DeviceHostLockPath(root).string() + " but " +
+                DeviceHostPidPath(root).string() + " does not give its process";
+    return state;
+  }
+  state.kind = DeviceHostState::kRunning;
+  state.pid = static_cast<pid_t>(pid);
+  return state;
+}
+
+std::optional<pid_t> RunningDeviceHost(const std::filesystem::path& root) {
+  const DeviceHostState state = DeviceHostStatus(root);
+  if (state.kind != DeviceHostState::kRunning) return std::nullopt;
+  return state.pid;
+}
+
+std::vector<std::string> TerminalStartProblems(const std::filesystem::path& root) {
+  std::error_code ec;
+  const auto registry = Terminal(root).RegistryDb();
+  if (!std::filesystem::exists(registry, ec) && !std::filesystem::is_symlink(registry, ec)) {
+    return {registry.string() + " is missing: the terminal has no registry (make it with `termsim init " +
+            root.string() + "`)"};
+  }
+  return TerminalStoreProblems(root);
 }
 
 bool StartDeviceHost(const std::filesystem::path& root_in, std::string* message) {
   const std::filesystem::path root = std::filesystem::absolute(root_in);
-  if (auto pid = RunningDeviceHost(root)) {
-    *message = "the device host runs already (pid " + std::to_string(*pid) + ")";
+  const DeviceHostState state = DeviceHostStatus(root);
+  if (state.kind == DeviceHostState::kRunning) {
+    *message = "the device host runs already (pid " + std::to_string(state.pid) + ")";
     return true;
+  }
+  if (state.kind == DeviceHostState::kUnknown) {
+    *message = "cannot tell whether the device host runs: " + state.why;
+    return false;
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(root / "run", ec)) {
     *message = root.string() + " is not a terminal (no run/ folder): make one with `termsim init`";
+    return false;
+  }
+  // The host is not started on a store that may be damaged: it would find no
+  // drivers, and might write over what can still be saved.
+  if (const auto problems = TerminalStartProblems(root); !problems.empty()) {
+    *message = "the terminal is not started: " + problems.front();
+    for (std::size_t i = 1; i < problems.size(); ++i) *message += "; " + problems[i];
     return false;
   }
   const std::filesystem::path program = ProgramDir() / "devicehost";
@@ -128,11 +188,16 @@ bool StartDeviceHost(const std::filesystem::path& root_in, std::string* message)
 }
 
 bool StopDeviceHost(const std::filesystem::path& root, std::string* message) {
-  auto pid = RunningDeviceHost(root);
-  if (!pid) {
+  const DeviceHostState state = DeviceHostStatus(root);
+  if (state.kind == DeviceHostState::kUnknown) {
+    *message = "cannot tell whether the device host runs: " + state.why;
+    return false;
+  }
+  if (state.kind == DeviceHostState::kNotRunning) {
     *message = "the device host does not run";
     return true;
   }
+  const auto pid = std::optional<pid_t>(state.pid);
   ::kill(*pid, SIGTERM);
   auto until = std::chrono::steady_clock::now() + kStopLimit;
   while (LockHeld(root) && std::chrono::steady_clock::now() < until) {

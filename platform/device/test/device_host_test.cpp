@@ -18,6 +18,7 @@
 #include "ce/io_object.h"
 #include "ce/last_error.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 #include "device_wire.h"
 #include "test_driver.h"
 
@@ -176,11 +177,8 @@ TEST_F(DeviceHostTest, TheOpensOfAProcessThatEndsAreClosed) {
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   // The host closes them once it has seen the process end.
-  ce::DWORD opens = 0;
-  for (int i = 0; i < 6000 && (opens = Opens(h.get())) != 1; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(opens, 1u);
+  EXPECT_TRUE(ce::test::WaitUntil([&] { return Opens(h.get()) == 1; }, "the host closes the dead process's opens",
+                                  std::chrono::seconds(60)));
 }
 
 }  // namespace

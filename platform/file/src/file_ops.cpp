@@ -179,6 +179,64 @@ BOOL MoveFile(std::u16string_view from, std::u16string_view to) {
   return 1;
 }
 
+BOOL MoveFileOver(std::u16string_view from, std::u16string_view to, std::u16string_view aside) {
+  auto files = TerminalFiles::Current();
+  if (!files) return 0;
+  auto written = ParseCePath(to);
+  if (!written) return 0;
+  if (written->components.empty()) return Fail(ERROR_ACCESS_DENIED);  // the root
+  TreeLock lock(*files);
+  auto src = ResolveExisting(*files, from);
+  if (!src) return 0;
+  if (src->is_root || src->is_mount || src->IsDirectory()) return Fail(ERROR_ACCESS_DENIED);
+  const StoredEntry stored = StoredEntryOf(src->parent, src->host_name);
+  if (stored.attributes & (FILE_ATTRIBUTE_INROM | FILE_ATTRIBUTE_ROMMODULE)) return Fail(ERROR_ACCESS_DENIED);
+  auto dst = Resolve(*files, *written);
+  if (!dst) return 0;
+  if (dst->exists && SameEntry(*src, *dst)) return MoveFile(from, to);  // a new case of the same name
+  std::string new_name;
+  std::optional<Resolved> kept;
+  if (dst->exists) {
+    if (dst->is_root || dst->is_mount || dst->IsDirectory()) return Fail(ERROR_ACCESS_DENIED);
+    if (WriteProtected(StoredEntryOf(dst->parent, dst->host_name).attributes)) return Fail(ERROR_ACCESS_DENIED);
+    new_name = dst->host_name;
+    if (!aside.empty()) {
+      kept = Resolve(*files, aside);
+      if (!kept) return 0;
+      if (kept->exists) return Fail(ERROR_ALREADY_EXISTS);
+      if (kept->parent != dst->parent) return Fail(ERROR_INVALID_PARAMETER);  // beside it, on the same volume
+    } else if (files->Opens().AnyOpen(dst->st.st_dev, dst->st.st_ino)) {
+      return Fail(ERROR_SHARING_VIOLATION);
+    }
+  } else {
+    auto name = Utf16ToUtf8Strict(written->components.back());
+    if (!name) return Fail(ERROR_INVALID_NAME);
+    new_name = *name;
+  }
+  const std::filesystem::path new_host = dst->parent / new_name;
+  if (kept) {
+    // The replaced file gets its second name first: until the replacement
+    // takes its place it is under both, so at no moment under neither.
+    auto kept_name = Utf16ToUtf8Strict(kept->path.components.back());
+    if (!kept_name) return Fail(ERROR_INVALID_NAME);
+    const std::filesystem::path kept_host = kept->parent / *kept_name;
+    if (::link(new_host.c_str(), kept_host.c_str()) != 0) return FailErrno();
+    SetStoredEntry(kept->parent, *kept_name, StoredEntryOf(dst->parent, dst->host_name));
+    if (::rename(src->Host().c_str(), new_host.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(kept_host.c_str());
+      SetStoredEntry(kept->parent, *kept_name, {});
+      return Fail(ErrorFromErrno(err));
+    }
+  } else if ((dst->exists ? ::rename(src->Host().c_str(), new_host.c_str())
+                          : RenameNoReplace(src->Host(), new_host)) != 0) {
+    return FailErrno();
+  }
+  SetStoredEntry(src->parent, src->host_name, {});
+  SetStoredEntry(dst->parent, new_name, stored);
+  return 1;
+}
+
 BOOL CopyFile(std::u16string_view from, std::u16string_view to, BOOL fail_if_exists) {
   auto files = TerminalFiles::Current();
   if (!files) return 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,86 @@ TEST(Folders, CreateAndRemove) {
   EXPECT_TRUE(ce::RemoveDirectory(u"\\temp"));
   EXPECT_FALSE(std::filesystem::exists(term.Files() / "Temp"));
   EXPECT_FALSE(std::filesystem::exists(term.Files() / ":attributes"));
+}
+
+}  // namespace
+
+namespace {
+
+// MoveFileOver: the new file takes the name in one step, with its own
+// attributes; what may not be replaced stays as it was.
+TEST(MoveFileOver, ReplacesInOneStepOrLeavesBothAsTheyWere) {
+  ce::test::TempTerminal term;
+  ASSERT_TRUE(ce::CreateDirectory(u"\\D"));
+  struct Case {
+    const char* what;
+    const char16_t* target;
+    std::optional<ce::DWORD> target_attributes;  // nothing: no target
+    bool held_open;
+    const char16_t* aside;
+    ce::DWORD error;  // 0: replaced
+  };
+  const Case cases[] = {
+      {"no target", u"\\D\\new.txt", std::nullopt, false, u"", 0},
+      {"a target", u"\\D\\t.txt", ce::FILE_ATTRIBUTE_HIDDEN, false, u"", 0},
+      {"another case of the target's name", u"\\D\\T.TXT", ce::FILE_ATTRIBUTE_NORMAL, false, u"", 0},
+      {"a read-only target", u"\\D\\t.txt", ce::FILE_ATTRIBUTE_READONLY, false, u"", ce::ERROR_ACCESS_DENIED},
+      {"a target in use", u"\\D\\t.txt", ce::FILE_ATTRIBUTE_NORMAL, true, u"", ce::ERROR_SHARING_VIOLATION},
+      {"a target in use kept aside", u"\\D\\t.txt", ce::FILE_ATTRIBUTE_ARCHIVE, true, u"\\D\\t.#$%", 0},
+      {"an aside name that is taken", u"\\D\\t.txt", ce::FILE_ATTRIBUTE_NORMAL, true, u"\\D\\taken", ce::ERROR_ALREADY_EXISTS},
+      {"a folder as target", u"\\D\\Sub", std::nullopt, false, u"", ce::ERROR_ACCESS_DENIED},
+  };
+  ASSERT_TRUE(Put(u"\\D\\taken", "taken"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Put(u"\\D\\work", "new content", ce::FILE_ATTRIBUTE_SYSTEM));
+    if (c.target_attributes) {
+      ASSERT_TRUE(Put(u"\\D\\t.txt", "old content", *c.target_attributes));
+    }
+    if (std::u16string_view(c.target) == u"\\D\\Sub") {
+      ASSERT_TRUE(ce::CreateDirectory(c.target));
+    }
+    ce::UniqueHandle holder;
+    if (c.held_open) {
+      holder.reset(ce::CreateFile(u"\\D\\t.txt", ce::GENERIC_READ, ce::FILE_SHARE_READ, ce::OPEN_EXISTING, 0));
+    }
+
+    ce::SetLastError(0);
+    const bool moved = ce::MoveFileOver(u"\\D\\work", c.target, c.aside) != 0;
+    EXPECT_EQ(moved, c.error == 0);
+    if (c.error == 0) {
+      EXPECT_EQ(Get(c.target), "new content");
+      EXPECT_EQ(ce::GetFileAttributes(c.target), ce::FILE_ATTRIBUTE_SYSTEM);
+      EXPECT_EQ(ce::GetFileAttributes(u"\\D\\work"), ce::INVALID_FILE_ATTRIBUTES);
+      if (*c.aside) {
+        EXPECT_EQ(Get(c.aside), "old content");
+        EXPECT_EQ(ce::GetFileAttributes(c.aside), ce::FILE_ATTRIBUTE_ARCHIVE);
+        EXPECT_FAILS_WITH(ce::DeleteFile(c.aside), ce::ERROR_SHARING_VIOLATION);  // its opens followed it
+      }
+    } else {
+      EXPECT_EQ(ce::GetLastError(), c.error);
+      EXPECT_EQ(Get(u"\\D\\work"), "new content");
+      if (c.target_attributes) {
+        EXPECT_EQ(Get(c.target), "old content");
+      }
+    }
+    holder.reset();
+    for (const char16_t* f : {u"\\D\\work", u"\\D\\t.txt", u"\\D\\new.txt", u"\\D\\t.#$%"}) {
+      ce::SetFileAttributes(f, 0);
+      ce::DeleteFile(f);
+    }
+    ce::RemoveDirectory(u"\\D\\Sub");
+  }
+  // One entry per name: a new case of a name replaces the file of that name.
+  std::vector<std::u16string> names;
+  ce::WIN32_FIND_DATA data{};
+  ce::HANDLE find = ce::FindFirstFile(u"\\D\\*", &data);
+  ASSERT_TRUE(ce::IsValidHandle(find));
+  do names.push_back(data.cFileName);
+  while (ce::FindNextFile(find, &data));
+  ce::FindClose(find);
+  EXPECT_EQ(names, std::vector<std::u16string>{u"taken"});
+  EXPECT_FAILS_WITH(ce::MoveFileOver(u"\\D\\none", u"\\D\\taken"), ce::ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

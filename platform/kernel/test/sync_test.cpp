@@ -10,6 +10,7 @@
 #include "ce/clock.h"
 #include "ce/last_error.h"
 #include "ce/sync.h"
+#include "ce/testing/counting_clock.h"
 #include "ce/thread.h"
 
 namespace {
@@ -145,21 +146,7 @@ TEST(WaitForMultiple, AbandonedMutexIsReportedByItsIndex) {
   EXPECT_TRUE(ce::ReleaseMutex(m.get()));
 }
 
-// A manual clock that counts the reads of other threads than the test's, so
-// that the test can tell when a wait on another thread has taken its start.
-class ReadCountingClock : public ce::ManualClock {
- public:
-  using ManualClock::ManualClock;
-  std::uint64_t NowMs() override {
-    if (std::this_thread::get_id() != test_thread_) ++reads_;
-    return ManualClock::NowMs();
-  }
-  int Reads() const { return reads_; }
-
- private:
-  std::thread::id test_thread_ = std::this_thread::get_id();
-  std::atomic<int> reads_{0};
-};
+using ce::test::ReadCountingClock;
 
 class ManualClockWait : public ::testing::Test {
  protected:
@@ -172,9 +159,9 @@ TEST_F(ManualClockWait, TimesOutOnlyWhenTheClockHasMoved) {
   UniqueHandle e(ce::CreateEvent(0, 0, u""));
   auto waiter = Spawn([&] { return ce::WaitForSingleObject(e.get(), 500); });
   // The clock stands still until the wait has read its start.
-  while (clock_->Reads() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(ce::test::WaitUntil([&] { return clock_->Reads() > 0; }, "the wait reads its start"));
   clock_->Advance(499);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // room for a wrong time-out to show
+  ASSERT_TRUE(clock_->ReadAgain("the wait looks at the new time"));
   ce::DWORD code = 0;
   ce::GetExitCodeThread(waiter.get(), &code);
   EXPECT_EQ(code, ce::STILL_ACTIVE);

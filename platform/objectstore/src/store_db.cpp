@@ -1,6 +1,7 @@
 #include "store_db.h"
 
 #include "ce/last_error.h"
+#include "ce/registry.h"
 #include "ce/terminal.h"
 #include "ce/text.h"
 
@@ -85,7 +86,7 @@ bool FaultNow(ObjectStoreCall call) {
 StoreCall::StoreCall(bool write) {
   connection_ = sql::Connection::Of(Terminal::Current().ObjectStoreDb(), SetUp);
   if (!connection_) {
-    error_ = kStoreIoFailed;
+    error_ = GetLastError() == static_cast<DWORD>(ERROR_BADDB) ? static_cast<DWORD>(ERROR_BADDB) : kStoreIoFailed;
     return;
   }
   guard_.emplace(connection_->Lock());

@@ -16,19 +16,13 @@
 #include "ce/sync.h"
 #include "ce/terminal_processes.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 
 namespace {
 
 using namespace ce::board;
 
-template <class F>
-bool Eventually(F f) {
-  for (int i = 0; i < 5000; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
+using ce::test::WaitUntil;
 
 PowerState StateOf(Board& b) { return static_cast<PowerState>(b.Read([](BoardState& s) { return s.power_state; })); }
 
@@ -55,7 +49,7 @@ TEST_F(PowerTest, SuspendPowersDriversDownHoldsTheTerminalOffAndPowersThemUpOnWa
   ce::WRITE_REGISTER_ULONG(reg(kPmcConfig), 0x06000070);
 
   auto suspended = std::async(std::launch::async, [] { ce::SuspendSystem(); });
-  ASSERT_TRUE(Eventually([&] { return StateOf(*board) == PowerState::kOff; }));
+  ASSERT_TRUE(WaitUntil([&] { return StateOf(*board) == PowerState::kOff; }, "the terminal is off"));
   EXPECT_EQ(suspended.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "held off";
   EXPECT_EQ(RequestWake(*board, WakeSource::kLeftTrigger), WakeResult::kNotEnabled) << "the config word says no";
   EXPECT_EQ(suspended.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
@@ -78,7 +72,7 @@ TEST_F(PowerTest, SuspendPowersDriversDownHoldsTheTerminalOffAndPowersThemUpOnWa
 TEST_F(PowerTest, APowerKeyPressWakesTheTerminal) {
   auto board = Board::Current();
   auto suspended = std::async(std::launch::async, [] { ce::SuspendSystem(); });
-  ASSERT_TRUE(Eventually([&] { return StateOf(*board) == PowerState::kOff; }));
+  ASSERT_TRUE(WaitUntil([&] { return StateOf(*board) == PowerState::kOff; }, "the terminal is off"));
   HoldPowerKey(*board, 0);
   suspended.get();
   EXPECT_EQ(board->Read([](BoardState& s) { return s.last_wake; }), static_cast<std::uint32_t>(WakeSource::kPowerKey));
@@ -90,7 +84,8 @@ TEST_F(PowerTest, TheTerminalsProgramsAreFoundHaltedAndEnded) {
   std::ofstream(term_.Files() / "Windows" / "startupprobe.exe") << ce::ProgramImageContent("startupprobe");
   ce::PROCESS_INFORMATION pi{};
   ASSERT_TRUE(ce::CreateProcess(u"\\Windows\\startupprobe.exe", u"stay", &pi));
-  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(term_.Files() / "Temp" / "startup-runs.txt"); }));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(term_.Files() / "Temp" / "startup-runs.txt"); },
+                        "the program runs"));
   auto pids = ce::TerminalProcesses(term_.Root());
   ASSERT_EQ(pids, std::vector<pid_t>{static_cast<pid_t>(pi.dwProcessId)}) << "the program, not the test itself";
   ce::HaltProcesses(pids);
@@ -100,7 +95,7 @@ TEST_F(PowerTest, TheTerminalsProgramsAreFoundHaltedAndEnded) {
     stat >> pid >> name >> st;
     return st;
   };
-  EXPECT_TRUE(Eventually([&] { return state() == "T"; })) << "halted";
+  EXPECT_TRUE(WaitUntil([&] { return state() == "T"; }, "the program is halted"));
   ce::ContinueProcesses(pids);
   EXPECT_EQ(ce::EndTerminalProcesses(term_.Root()), 1);
   EXPECT_EQ(ce::WaitForSingleObject(pi.hProcess, 5000), ce::WAIT_OBJECT_0);
@@ -123,8 +118,8 @@ TEST_F(PowerTest, EachStartupProgramRunsOnce) {
     for (std::string l; std::getline(in, l);) ++n;
     return n;
   };
-  EXPECT_TRUE(Eventually([&] { return lines() == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Once the programs have ended, nothing more comes.
+  ASSERT_TRUE(WaitUntil([&] { return ce::TerminalProcesses(term_.Root()).empty(); }, "the start-up programs end"));
   EXPECT_EQ(lines(), 2);
 }
 

@@ -23,6 +23,8 @@ namespace ce::process {
 
 namespace {
 
+std::atomic<bool> g_children_end_with_us{false};
+
 struct Children {
   std::mutex lock;
   std::map<pid_t, std::filesystem::path> exit_files;
@@ -41,7 +43,7 @@ std::optional<DWORD> ReadExitFile(const std::filesystem::path& file) {
 }
 
 bool IsOurs(const char* entry) {
-  for (const char* name : {kTerminalEnv, kCommandLineEnv, kModulePathEnv, kExitFileEnv}) {
+  for (const char* name : {kTerminalEnv, kCommandLineEnv, kModulePathEnv, kExitFileEnv, kParentPidEnv}) {
     std::size_t n = std::strlen(name);
     if (std::strncmp(entry, name, n) == 0 && entry[n] == '=') return true;
   }
@@ -87,6 +89,8 @@ pid_t Spawn(const std::filesystem::path& terminal_root, const std::vector<std::s
   c.exit_files[pid] = exit_file;
   return pid;
 }
+
+bool ChildrenEndWithThisProcess() { return g_children_end_with_us.load(); }
 
 DWORD ExitCodeFromStatus(int status) {
   if (WIFEXITED(status)) return static_cast<DWORD>(WEXITSTATUS(status));
@@ -155,6 +159,8 @@ int SpawnInTerminal(const std::filesystem::path& terminal_root, const std::vecto
 }
 
 std::optional<DWORD> WaitFullExitCode(int pid) { return process::Reap(pid, true); }
+
+void EndChildrenWithThisProcess() { process::g_children_end_with_us = true; }
 
 int HostExitStatus(DWORD code) { return code <= 255 ? static_cast<int>(code) : 255; }
 

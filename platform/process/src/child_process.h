@@ -21,6 +21,7 @@ namespace ce::process {
 inline constexpr const char* kCommandLineEnv = "ORVIK_COMMAND_LINE";  // UTF-8, the whole command line
 inline constexpr const char* kModulePathEnv = "ORVIK_MODULE_PATH";    // UTF-8, the program file's path
 inline constexpr const char* kExitFileEnv = "ORVIK_EXIT_FILE";        // host path for the full exit code
+inline constexpr const char* kParentPidEnv = "ORVIK_PARENT_PID";     // the program ends when this process ends
 
 // Starts argv[0] (searched on PATH when it has no '/') in the terminal at
 // `terminal_root` with `extra_env` added. Returns the pid, or -1 with the
@@ -39,5 +40,18 @@ DWORD ExitCodeFromStatus(int status);
 
 // Writes the full code where the parent will look for it.
 void WriteExitFile(const std::filesystem::path& file, DWORD code);
+
+// Whether Spawn asks its children to end with this process.
+bool ChildrenEndWithThisProcess();
+
+// The running program (run_program.cpp): true once it has returned and is
+// ending; EndProgramNow ends it at once with `code` handed to its parent.
+bool ProgramEnding();
+[[noreturn]] void EndProgramNow(DWORD code);
+
+// Turns the host's SIGINT and SIGTERM into close requests (close_request.cpp):
+// the calling thread and the threads it starts from now on leave them to a
+// thread of their own.
+void WatchCloseSignals();
 
 }  // namespace ce::process

@@ -155,9 +155,10 @@ BOOL CreateProcess(std::u16string_view image, std::u16string_view command_line, 
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return 0;
   }
-  pid_t pid = process::Spawn(Terminal::Current().Root(), {host_program.string()},
-                             {{process::kCommandLineEnv, Utf16ToUtf8(command_line)},
-                              {process::kModulePathEnv, Utf16ToUtf8(module_path)}});
+  std::vector<std::pair<std::string, std::string>> env{{process::kCommandLineEnv, Utf16ToUtf8(command_line)},
+                                                       {process::kModulePathEnv, Utf16ToUtf8(module_path)}};
+  if (process::ChildrenEndWithThisProcess()) env.emplace_back(process::kParentPidEnv, std::to_string(::getpid()));
+  pid_t pid = process::Spawn(Terminal::Current().Root(), {host_program.string()}, env);
   if (pid < 0) return 0;
   auto state = ChildState::Watch(pid);
   PROCESS_INFORMATION pi{};

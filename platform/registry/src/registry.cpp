@@ -48,7 +48,7 @@ std::optional<OpenKey> Lookup(HKEY key, LONG* error) {
   if (IsPredefined(key)) {
     RegistryStore* store = RegistryStore::Current();
     if (!store) {
-      *error = ERROR_REGISTRY_IO_FAILED;
+      *error = GetLastError() == static_cast<DWORD>(ERROR_BADDB) ? ERROR_BADDB : ERROR_REGISTRY_IO_FAILED;
       return std::nullopt;
     }
     return OpenKey{store, static_cast<KeyId>(v - kPredefinedBase + 1), 0};

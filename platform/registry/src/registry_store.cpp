@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "ce/last_error.h"
 #include "ce/registry.h"
+#include "ce/store_file.h"
 #include "ce/terminal.h"
 
 namespace ce {
@@ -27,6 +27,7 @@ CREATE TABLE IF NOT EXISTS vals(
   UNIQUE(key, folded));
 )sql";
 
+// The tables and the four roots.
 bool SetUp(sqlite3* db) {
   if (!sql::Exec(db, kSchema)) return false;
   static const char16_t* kRoots[] = {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE",
@@ -41,18 +42,21 @@ bool SetUp(sqlite3* db) {
 
 }  // namespace
 
-RegistryStore* RegistryStore::Current() {
+RegistryStore* RegistryStore::Current(std::string* problem) {
   static std::mutex lock;
   static auto* stores = new std::map<sql::Connection*, std::unique_ptr<RegistryStore>>;
-  sql::Connection* connection = sql::Connection::Of(Terminal::Current().RegistryDb(), SetUp);
-  if (!connection) {
-    SetLastError(ERROR_REGISTRY_IO_FAILED);
-    return nullptr;
-  }
+  sql::Connection* connection = sql::Connection::Of(Terminal::Current().RegistryDb(), SetUp, problem);
+  if (!connection) return nullptr;
   std::lock_guard g(lock);
   auto& store = (*stores)[connection];
   if (!store) store.reset(new RegistryStore(connection));
   return store.get();
+}
+
+std::optional<std::string> RegistryStoreProblem() {
+  std::string problem;
+  if (RegistryStore::Current(&problem)) return std::nullopt;
+  return problem.empty() ? Terminal::Current().RegistryDb().string() + " cannot be opened" : problem;
 }
 
 }  // namespace ce

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "ce/sqlite_store.h"
 #include "ce/types.h"
@@ -21,8 +22,9 @@ using sql::Transaction;
 class RegistryStore {
  public:
   // The store of the current terminal; null with the last error set when
-  // registry.db cannot be opened.
-  static RegistryStore* Current();
+  // registry.db cannot be opened (ERROR_BADDB when it is damaged: then
+  // nothing is written to it), and `problem` says why.
+  static RegistryStore* Current(std::string* problem = nullptr);
 
   std::mutex& Lock() { return connection_->Lock(); }
   sqlite3* Db() { return connection_->Db(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ce/registry.h"
+#include "ce/store_file.h"
 #include "ce/registry_text.h"
 #include "ce/terminal.h"
 #include "ce/testing/temp_terminal.h"
@@ -221,13 +222,21 @@ TEST(Registry, AKeyOpenedForReadingRefusesWrites) {
   EXPECT_EQ(ce::RegSetValueEx(w.h, u"Build", ce::REG_DWORD, &build, 4), 0);
 }
 
-TEST(Registry, ADamagedDatabaseIsAnErrorNotACrash) {
+TEST(Registry, ADamagedDatabaseIsAnErrorNotACrashAndIsNeverWritten) {
   ce::test::TempTerminal term;
-  std::ofstream(ce::Terminal::Current().RegistryDb()) << std::string(4096, 'x');
+  const auto file = ce::Terminal::Current().RegistryDb();
+  const std::string damaged(4096, 'x');
+  std::ofstream(file) << damaged;
   Key k;
-  EXPECT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software", 0, &k.h, nullptr), ce::ERROR_REGISTRY_IO_FAILED);
-  EXPECT_EQ(ce::RegQueryValueEx(HKEY_LOCAL_MACHINE, u"x", nullptr, nullptr, nullptr), ce::ERROR_REGISTRY_IO_FAILED);
+  EXPECT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software", 0, &k.h, nullptr), ce::ERROR_BADDB);
+  EXPECT_EQ(ce::RegQueryValueEx(HKEY_LOCAL_MACHINE, u"x", nullptr, nullptr, nullptr), ce::ERROR_BADDB);
   EXPECT_EQ(k.h, nullptr);
+  const auto problem = ce::RegistryStoreProblem();
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(*problem, file.string() + " is not an SQLite database: its first bytes are not a database header");
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
 }
 
 int WaitChild(pid_t pid) {

@@ -14,6 +14,7 @@
 #include "ce/serial_link.h"
 #include "ce/terminal.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 
 namespace ce {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(SerialPortTest, BytesBothWaysAndLostTowardsAClosedPort) {
   const Bytes lost(100, 0xAA);
   ASSERT_TRUE(WriteFile(com1, lost.data(), 100, &written));
   EXPECT_EQ(written, 100u);
-  for (int i = 0; i < 500 && link_->BytesDropped() < 100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(test::WaitUntil([&] { return link_->BytesDropped() >= 100; }, "the link drops the bytes"));
   EXPECT_EQ(link_->BytesDropped(), 100u);
 
   HANDLE com2 = OpenPort(u"COM2:");
@@ -148,10 +149,11 @@ TEST_F(SerialPortTest, ReadTimeoutsAndQueueCounts) {
   ASSERT_TRUE(WriteFile(com2, five.data(), 5, &written));
   COMSTAT stat{};
   DWORD errors = 7;
-  for (int i = 0; i < 500 && stat.cbInQue < 5; ++i) {
-    ASSERT_TRUE(ClearCommError(com1, &errors, &stat));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  auto waiting = [&] {
+    EXPECT_TRUE(ClearCommError(com1, &errors, &stat));
+    return stat.cbInQue;
+  };
+  EXPECT_TRUE(test::WaitUntil([&] { return waiting() >= 5; }, "the five bytes reach COM1"));
   EXPECT_EQ(stat.cbInQue, 5u);
   EXPECT_EQ(errors, 0u);
   SetTimeouts(com1, MAXDWORD, 0, 0);
@@ -160,10 +162,7 @@ TEST_F(SerialPortTest, ReadTimeoutsAndQueueCounts) {
 
   // Purging drops what has come.
   ASSERT_TRUE(WriteFile(com2, five.data(), 5, &written));
-  for (int i = 0; i < 500 && stat.cbInQue < 5; ++i) {
-    ClearCommError(com1, &errors, &stat);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(test::WaitUntil([&] { return waiting() >= 5; }, "the five bytes reach COM1 again"));
   ASSERT_TRUE(PurgeComm(com1, PURGE_RXCLEAR | PURGE_TXCLEAR));
   EXPECT_TRUE(ReadFile(com1, buffer.data(), 64, &got));
   EXPECT_EQ(got, 0u);

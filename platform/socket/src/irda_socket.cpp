@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ce/irda.h"
+#include "ce/socket_irda.h"
 #include "ce/terminal.h"
 
 namespace ce::sockets {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ce/irda.h"
+#include "ce/socket_irda.h"
 #include "ce/last_error.h"
 #include "ce/socket.h"
 #include "irda_socket.h"
@@ -20,6 +20,7 @@ std::atomic<int> g_startups{0};
 
 std::mutex g_hook_lock;
 std::function<void(SOCKET, int)> g_send_hook;
+std::function<void(SOCKET)> g_receive_hook;
 
 void SendHook(SOCKET s, int len) {
   std::function<void(SOCKET, int)> hook;
@@ -28,6 +29,15 @@ void SendHook(SOCKET s, int len) {
     hook = g_send_hook;
   }
   if (hook) hook(s, len);
+}
+
+void ReceiveHook(SOCKET s) {
+  std::function<void(SOCKET)> hook;
+  {
+    std::lock_guard<std::mutex> guard(g_hook_lock);
+    hook = g_receive_hook;
+  }
+  if (hook) hook(s);
 }
 
 template <class T>
@@ -99,6 +109,11 @@ int WriteIrda(std::uint32_t device, sockaddr* name, int* namelen) {
 void SetSocketSendHookForTest(std::function<void(SOCKET, int)> hook) {
   std::lock_guard<std::mutex> guard(g_hook_lock);
   g_send_hook = std::move(hook);
+}
+
+void SetSocketReceiveHookForTest(std::function<void(SOCKET)> hook) {
+  std::lock_guard<std::mutex> guard(g_hook_lock);
+  g_receive_hook = std::move(hook);
 }
 
 int WSAStartup(WORD version, WSADATA* data) {
@@ -230,6 +245,7 @@ int recv(SOCKET s, char* buf, int len, int flags) {
   if (len < 0 || (len > 0 && buf == nullptr)) return Fail(WSAEFAULT);
   if (flags != 0) return Fail(WSAEOPNOTSUPP);
   int error = 0;
+  ReceiveHook(s);
   const long n = o->Receive(buf, static_cast<std::size_t>(len), &error);
   return n < 0 ? Fail(error) : static_cast<int>(n);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ce/irda.h"
+#include "ce/socket_irda.h"
 #include "ce/irda_medium.h"
 #include "ce/terminal.h"
 #include "ce/testing/irda_space.h"

@@ -7,6 +7,7 @@
 
 #include "ce/socket.h"
 #include "ce/testing/host_tcp.h"
+#include "ce/testing/wait_until.h"
 
 namespace ce {
 namespace {
@@ -109,11 +110,14 @@ TEST(TcpSocketTest, ClosingFromAnotherThreadWakesABlockedReceive) {
   ASSERT_EQ(Connect(s, host.Port()), 0);
   auto peer = host.Accept();
   std::atomic<int> result{1};
+  std::atomic<bool> receiving{false};
+  SetSocketReceiveHookForTest([&](SOCKET) { receiving = true; });
   std::thread reader([&] {
     char byte;
     result = recv(s, &byte, 1, 0);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(test::WaitUntil([&] { return receiving.load(); }, "the receive waits"));
+  SetSocketReceiveHookForTest(nullptr);
   EXPECT_EQ(closesocket(s), 0);
   reader.join();
   EXPECT_LE(result.load(), 0);

@@ -55,6 +55,10 @@ std::vector<std::string> Environment(const ToolEnv& env) {
   return out;
 }
 
+// The variable that names the file where a program of the set leaves its
+// full exit code, and those that place it in a terminal.
+constexpr const char* kExitFileVar = "ORVIK_EXIT_FILE";
+
 int HostStatus(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
@@ -68,6 +72,14 @@ std::ostream& operator<<(std::ostream& os, const ToolResult& r) {
   if (!r.out.empty()) os << "\nout: " << r.out;
   if (!r.err.empty()) os << "\nerr: " << r.err;
   return os;
+}
+
+ToolEnv InTerminal(const std::filesystem::path& root, ToolEnv more) {
+  ToolEnv env{{"ORVIK_TERMINAL", std::filesystem::absolute(root).string()},
+              {"ORVIK_COMMAND_LINE", std::nullopt},
+              {"ORVIK_MODULE_PATH", std::nullopt}};
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
 }
 
 std::filesystem::path ToolPath(const std::string& name) {
@@ -93,7 +105,9 @@ RunningTool::RunningTool(const std::vector<std::string>& args, const ToolEnv& en
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_text = Environment(env);
+  ToolEnv with_exit_file{{kExitFileVar, (dir_ / "exit").string()}};
+  with_exit_file.insert(with_exit_file.end(), env.begin(), env.end());
+  std::vector<std::string> env_text = Environment(with_exit_file);
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -116,7 +130,13 @@ RunningTool::~RunningTool() {
   }
 }
 
-void RunningTool::Reap(int wait_status) { status_ = HostStatus(wait_status); }
+void RunningTool::Reap(int wait_status) {
+  status_ = HostStatus(wait_status);
+  code_ = static_cast<std::uint32_t>(*status_);
+  std::ifstream in(dir_ / "exit");
+  unsigned long long full = 0;
+  if (in >> full && full <= 0xFFFFFFFFULL) code_ = static_cast<std::uint32_t>(full);
+}
 
 bool RunningTool::Running() {
   if (pid_ <= 0 || status_) return false;
@@ -158,6 +178,7 @@ ToolResult RunningTool::Wait(std::chrono::milliseconds limit) {
     pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(5));
   }
   r.status = status_.value_or(-1);
+  r.code = code_.value_or(0xFFFFFFFF);
   r.out = OutSoFar();
   r.err = ErrSoFar();
   return r;

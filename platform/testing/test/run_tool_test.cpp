@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "ce/testing/run_tool.h"
+#include "ce/testing/temp_terminal.h"
 #include "ce/testing/wait_until.h"
 
 namespace {
@@ -34,6 +35,17 @@ TEST(RunTool, KillsAToolThatOutlivesItsLimitAndReportsSignals) {
   tool.Signal(SIGTERM);
   EXPECT_EQ(tool.Wait().status, 128 + SIGTERM);
   EXPECT_FALSE(tool.Running());
+}
+
+TEST(RunTool, GivesTheFullExitCodeOfAProgramOfTheSetInItsTerminal) {
+  ce::test::TempTerminal term;
+  const auto wide = RunTool({"ceprobe", "exit", "0x10001"}, ce::test::InTerminal(term.Root()));
+  EXPECT_EQ(wide.status, 255) << wide;
+  EXPECT_EQ(wide.code, 0x10001u) << wide;
+  const auto narrow = RunTool({"/bin/sh", "-c", "test \"$ORVIK_TERMINAL\" = \"$0\" && exit 9", term.Root().string()},
+                              ce::test::InTerminal(term.Root()));
+  EXPECT_EQ(narrow.status, 9) << narrow;
+  EXPECT_EQ(narrow.code, 9u);
 }
 
 TEST(RunTool, ReportsAProgramThatCannotStart) {

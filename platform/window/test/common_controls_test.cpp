@@ -11,6 +11,7 @@
 #include "ce/dialog.h"
 #include "ce/message.h"
 #include "ce/operate.h"
+#include "ce/testing/wait_until.h"
 #include "ce/window.h"
 
 namespace {
@@ -108,12 +109,8 @@ operate::ControlInfo Info(HWND d, int id) {
 }
 
 // Waits for a control to read `state` (its owner takes taps in on its own time).
-bool Reads(HWND d, int id, std::u16string_view state) {
-  for (int i = 0; i < 1000; ++i) {
-    if (Info(d, id).state == state) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+::testing::AssertionResult Reads(HWND d, int id, std::u16string_view state) {
+  return test::WaitUntil([&] { return Info(d, id).state == state; }, "the control reads its new state");
 }
 
 TEST(CommonControls, ComboBoxItemsAreChosenFromTheListOrWithKeys) {
@@ -170,7 +167,7 @@ TEST(CommonControls, TabControlAsksBeforeItChanges) {
     EXPECT_EQ(SendDlgItemMessage(d, kTabs, TCM_GETCURSEL, 0, 0), 2);
     g_seen.refuse_tab = true;
     EXPECT_TRUE(operate::Select(d, kTabs, u"ｺﾝﾄﾗｽﾄ"));
-    for (int i = 0; i < 1000 && g_seen.tab_changing < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(test::WaitUntil([] { return g_seen.tab_changing >= 2; }, "the tab control asks again"));
     EXPECT_EQ(SendDlgItemMessage(d, kTabs, TCM_GETCURSEL, 0, 0), 2);
     RECT r{0, 0, 200, 100};
     SendDlgItemMessage(d, kTabs, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&r));

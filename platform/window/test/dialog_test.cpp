@@ -15,6 +15,7 @@
 #include "ce/message.h"
 #include "ce/message_box.h"
 #include "ce/operate.h"
+#include "ce/testing/wait_until.h"
 #include "ce/window.h"
 
 namespace {
@@ -120,8 +121,7 @@ TEST(Dialogs, ModalDialogDrivenByTapsAndTypedText) {
         ASSERT_TRUE(operate::Click(d, kEdit));
         SendDlgItemMessage(d, kEdit, EM_SETSEL, 0, -1);
         ASSERT_TRUE(operate::Type(u"Hello, World!"));
-        for (int i = 0; i < 1000 && ControlText(d, kEdit) != u"Hello, Wor"; ++i)
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(test::WaitUntil([&] { return ControlText(d, kEdit) == u"Hello, Wor"; }, "the typing shows"));
         EXPECT_EQ(ControlText(d, kEdit), u"Hello, Wor");
         EXPECT_TRUE(operate::Click(d, kCheck));
         EXPECT_TRUE(operate::Click(d, kRadioB));
@@ -179,7 +179,7 @@ TEST(Dialogs, TabMovesTheFocusAlongTheTabStops) {
           keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
         };
         auto wait_for = [&](int id) {
-          for (int i = 0; i < 1000 && focused() != id; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          EXPECT_TRUE(test::WaitUntil([&] { return focused() == id; }, "the focus moves"));
           return focused();
         };
         EXPECT_EQ(wait_for(kEdit), kEdit);

@@ -10,6 +10,7 @@
 #include "ce/clock.h"
 #include "ce/gdi.h"
 #include "ce/message.h"
+#include "ce/testing/counting_clock.h"
 #include "ce/window.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST(Messages, SendAcrossThreadsIsHandledByTheOwnersLoop) {
 }
 
 TEST(Messages, TimersFireOnTheOwnersThreadOnTheManualClock) {
-  auto clock = std::make_shared<ManualClock>(0);
+  auto clock = std::make_shared<test::ReadCountingClock>(0);
   SetClockForTest(clock);
   std::atomic<HWND> theirs{nullptr};
   std::atomic<int> ticks{0};
@@ -210,23 +211,23 @@ TEST(Messages, TimersFireOnTheOwnersThreadOnTheManualClock) {
   // Another thread arms the timer on the owner's window (as a transport
   // arms its time-out on the dialog).
   EXPECT_EQ(SetTimer(theirs, 1, 500, nullptr), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(clock->ReadAgain("the owner looks at its timer"));
   EXPECT_EQ(ticks.load(), 0);
   clock->Advance(499);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(clock->ReadAgain("the owner looks at the new time"));
   EXPECT_EQ(ticks.load(), 0);
   clock->Advance(1);
-  for (int i = 0; i < 500 && ticks.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(test::WaitUntil([&] { return ticks.load() > 0; }, "the timer ticks"));
   EXPECT_EQ(ticks.load(), 1);
   // Missed periods do not pile up: one tick however far the clock jumps.
   clock->Advance(5000);
-  for (int i = 0; i < 500 && ticks.load() == 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(test::WaitUntil([&] { return ticks.load() > 1; }, "the timer ticks again"));
+  EXPECT_TRUE(clock->ReadAgain("the owner looks at the time after the tick"));
   EXPECT_EQ(ticks.load(), 2);
   EXPECT_TRUE(KillTimer(theirs, 1));
   EXPECT_FALSE(KillTimer(theirs, 1));
   clock->Advance(5000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(clock->ReadAgain("the owner looks at the time with the timer gone"));
   EXPECT_EQ(ticks.load(), 2);
   EXPECT_FALSE(wrong_thread.load());
   PostMessage(theirs, WM_CLOSE, 0, 0);

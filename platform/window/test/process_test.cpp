@@ -2,90 +2,55 @@
 // bringing it forward, posting and sending to it, hot keys, and operating a
 // dialog and a message box of another process.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <string_view>
 
 #include "ce/keyboard.h"
 #include "ce/message.h"
 #include "ce/operate.h"
 #include "ce/power_broadcast.h"
+#include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 #include "ce/window.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace ce;
 
-// The probe program (test/probe), started in the current terminal, with its
-// output read line by line.
+// The probe program (test/probe), started in the current terminal; its output
+// is read line by line.
 class Probe {
  public:
-  explicit Probe(const char* mode) {
-    auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ce_window_probe";
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string path = exe.string();
-    char* argv[] = {path.data(), const_cast<char*>(mode), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Probe() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  pid_t Pid() const { return pid_; }
+  explicit Probe(const char* mode)
+      : tool_({(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ce_window_probe").string(), mode}) {}
 
-  // Waits up to 10 s for a line of output; false when it does not come.
-  bool Expect(const std::string& line) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      std::size_t nl;
-      while ((nl = buffer_.find('\n')) != std::string::npos) {
-        std::string got = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        if (got == line) return true;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buf[256];
-      ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n <= 0) return false;
-      buffer_.append(buf, static_cast<std::size_t>(n));
-    }
+  int Pid() const { return tool_.Pid(); }
+
+  // The probe prints `line` as its next line but any, in time.
+  ::testing::AssertionResult Expect(const std::string& line) {
+    return test::WaitUntil([&] { return Next(line); }, "the probe prints " + line);
   }
 
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Wait() { return tool_.Wait().status; }
 
  private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool reaped_ = false;
-  std::string buffer_;
+  // Takes the lines printed since the last look up to `line`; true when it came.
+  bool Next(std::string_view line) {
+    const std::string out = tool_.OutSoFar();
+    std::size_t nl;
+    while ((nl = out.find('\n', read_)) != std::string::npos) {
+      const std::string_view got(out.data() + read_, nl - read_);
+      read_ = nl + 1;
+      if (got == line) return true;
+    }
+    return false;
+  }
+
+  test::RunningTool tool_;
+  std::size_t read_ = 0;
 };
 
 TEST(Processes, FindForegroundPostSendAndHotKeyAcrossProcesses) {
@@ -182,11 +147,12 @@ TEST(Processes, OperatorDrivesAnotherProcessesDialogAndMessageBox) {
   ASSERT_TRUE(operate::Click(dialog, 1001));
   ASSERT_TRUE(operate::Type(u"/Y={COM1,9600,H}"));
   // The limit of 8 characters holds for what is typed from outside too.
-  for (int i = 0; i < 2000; ++i) {
-    auto info = operate::DescribeWindow(dialog);
-    if (info && info->controls.size() > 1 && info->controls[1].text == u"/Y={COM1") break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        auto info = operate::DescribeWindow(dialog);
+        return info && info->controls.size() > 1 && info->controls[1].text == u"/Y={COM1";
+      },
+      "the edit box holds the first 8 characters typed"));
   auto info = operate::DescribeWindow(dialog);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->controls[1].text, u"/Y={COM1");

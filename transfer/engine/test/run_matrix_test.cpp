@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "ce/testing/wait_until.h"
 #include "kirp/byte_order.h"
 #include "kirp/engine.h"
 #include "kirp/memory_link.h"
@@ -316,9 +317,8 @@ TEST_F(RunMatrixTest, StallInTheMiddleOfALongFrameTimesOut) {
   auto run = RunAsync(HtFileReceive);
   peer_.Send(frame);
   // Wait until the engine has taken what came, then let the frame-body time run out.
-  for (int i = 0; i < 2000 && (link_->Available(0) != 0 || Written().size() < 3066); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(ce::test::WaitUntil([&] { return link_->Available(0) == 0 && Written().size() >= 3066; },
+                                  "the engine takes in what came"));
   ASSERT_TRUE(flags_.FireWhenArmed(kFrameBodyTimeoutMs));
   EXPECT_EQ(run.get(), -1);
   EXPECT_EQ(engine_.end_status.Value(), kStatusTimeOut);

@@ -156,6 +156,30 @@ int CreateForWrite(std::string_view path, ce::DWORD attributes, ce::HANDLE* hand
   return 0;
 }
 
+int PutInPlace(std::string_view working, std::string_view target, InUseTarget in_use) {
+  auto from = ToPlatformPath(working);
+  auto to = from ? ToPlatformPath(target) : std::nullopt;
+  if (!to) return -1;
+  // The file in the way stays under its move-aside name.
+  auto moving_aside = [&]() -> int {
+    auto aside = ToPlatformPath(MoveAsideName(target));
+    if (!aside || ce::EqualsNoCase(*aside, *to)) return -1;
+    ce::DeleteFile(*aside);
+    return Result(ce::MoveFileOver(*from, *to, *aside));
+  };
+  const bool aside = in_use == InUseTarget::kMoveAside;
+  if (aside && AlwaysMovedAside(target) && ce::GetFileAttributes(*to) != ce::INVALID_FILE_ATTRIBUTES &&
+      moving_aside() == 0) {
+    return 0;
+  }
+  if (ce::MoveFileOver(*from, *to)) return 0;
+  const ce::DWORD error = ce::GetLastError();
+  if (!aside || (error != ce::ERROR_SHARING_VIOLATION && error != ce::ERROR_LOCK_VIOLATION)) return -1;
+  if (moving_aside() == 0) return 0;
+  ce::SetLastError(error);
+  return -1;
+}
+
 int WriteBytes(ce::HANDLE handle, const void* buffer, ce::DWORD count, ce::DWORD* written) {
   return Result(ce::WriteFile(handle, buffer, count, written));
 }

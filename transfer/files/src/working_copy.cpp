@@ -4,6 +4,7 @@
 #include "ce/last_error.h"
 #include "kirp/file_access.h"
 #include "kirp/name_compare.h"
+#include "kirp/recovery_journal.h"
 #include "kirp/split_path.h"
 
 namespace kirp {
@@ -36,12 +37,20 @@ std::optional<std::string> MakeNew(std::string_view path, WorkingCopyKind kind, 
     ce::SetLastError(ce::ERROR_INVALID_NAME);
     return std::nullopt;
   }
+  RecoveryJournal* journal = RecoveryJournal::Active();
   for (int n = 0; n < kWorkingNameTries; ++n) {
     std::string name = WorkingName(parts, kind, n);
     if (EqualNoCase(name, keep_free) == 0) continue;
     auto wide = ToPlatformPath(name);
     if (!wide) return std::nullopt;
+    if (ce::GetFileAttributes(*wide) != ce::INVALID_FILE_ATTRIBUTES) continue;  // someone's file
+    // In the journal before it is made, so that no working file of a run
+    // that is cut off can stay.
+    if (journal) journal->Enter(name);
     if (make(*wide)) return name;
+    const ce::DWORD error = ce::GetLastError();
+    if (journal) journal->Remove(name);
+    ce::SetLastError(error);
     if (!NameTaken()) return std::nullopt;
   }
   ce::SetLastError(ce::ERROR_FILE_EXISTS);
@@ -94,15 +103,27 @@ std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKin
 }
 
 int DeleteWorkingCopy(std::string_view path) {
-  if (!Exists(path)) return 0;
-  SetAttributes(path, ce::FILE_ATTRIBUTE_NORMAL);
-  return DeletePath(path);
+  if (Exists(path)) {
+    SetAttributes(path, ce::FILE_ATTRIBUTE_NORMAL);
+    if (DeletePath(path) != 0) return -1;
+  }
+  if (RecoveryJournal* journal = RecoveryJournal::Active()) journal->Remove(path);
+  return 0;
 }
 
-int RestoreOriginal(std::string_view target, std::optional<std::string_view> backup) {
-  if (DeleteWorkingCopy(target) != 0) return -1;
-  if (!backup) return 0;
-  return MovePath(*backup, target);
+int PutWorkingFileInPlace(std::string_view working, std::string_view target, std::optional<ce::DWORD> target_attributes,
+                          InUseTarget in_use) {
+  ce::DWORD after = 0;
+  if (GetAttributes(working, &after) != 0) return -1;
+  if (!target_attributes) {
+    ce::DWORD now = 0;
+    if (GetAttributes(target, &now) == 0) target_attributes = now;
+  }
+  RecoveryJournal* journal = RecoveryJournal::Active();
+  if (journal) journal->EnterReplacing(working, target, target_attributes, after);
+  if (PutInPlace(working, target, in_use) != 0) return -1;
+  if (journal) journal->Remove(working);
+  return 0;
 }
 
 }  // namespace kirp

@@ -6,6 +6,7 @@
 #include "handlers.h"
 #include "kirp/engine_handlers.h"
 #include "kirp/file_access.h"
+#include "kirp/recovery_journal.h"
 #include "kirp/working_copy.h"
 
 namespace kirp {
@@ -14,8 +15,8 @@ namespace {
 
 constexpr std::size_t kAppendPiece = 5000;
 
-// Copies the working copy to the end of the target in pieces: 0, or the
-// platform's error of the step that failed.
+// Copies the working copy to the end of `target` (a copy of the real target)
+// in pieces: 0, or the platform's error of the step that failed.
 std::uint32_t CopyToEnd(std::string_view working_copy, std::string_view target) {
   ce::HANDLE out = nullptr;
   ce::HANDLE in = nullptr;
@@ -48,18 +49,21 @@ int AppendWorkingCopy(Engine& e, std::string_view working_copy, std::string_view
   if (GetAttributes(target, &attributes) != 0) {
     // Nothing to append to: the working copy becomes the target.
     if (MovePath(working_copy, target) != 0) return handlers::Fail(e, EsProtocol, kProtoAppendNotRenamed);
+    if (RecoveryJournal* journal = RecoveryJournal::Active()) journal->Remove(working_copy);
     return 0;
   }
-  const auto backup = MakeBackupCopy(target);
-  if (!backup) return handlers::FailFile(e, LastFileOperation::kWriteReceived);
-  const std::uint32_t error = CopyToEnd(working_copy, target);
-  if (error == 0) {
-    DeleteWorkingCopy(*backup);
-    return 0;
+  // The target stays as it is until it is whole with the data behind it: the
+  // data go to the end of a copy of it, which then takes its place in one step.
+  const auto copy = MakeBackupCopy(target);
+  if (!copy) return handlers::FailFile(e, LastFileOperation::kWriteReceived);
+  SetAttributes(*copy, ce::FILE_ATTRIBUTE_NORMAL);
+  std::uint32_t error = CopyToEnd(working_copy, *copy);
+  if (error == 0 && (SetAttributes(*copy, attributes) != 0 || PutWorkingFileInPlace(*copy, target, attributes, InUseTarget::kRefuse) != 0)) {
+    error = LastError();
+    if (error == 0) error = ce::ERROR_GEN_FAILURE;
   }
-  // The target may be half appended: put the original back. When that cannot
-  // be done the backup stays, as the one sound copy of the original.
-  if (RestoreOriginal(target, *backup) != 0) return handlers::FailFile(e, LastFileOperation::kWriteReceived);
+  if (error == 0) return 0;
+  DeleteWorkingCopy(*copy);
   return handlers::FailFile(e, LastFileOperation::kWriteReceived, error);
 }
 

@@ -8,32 +8,45 @@
 #include "kirp/engine_handlers.h"
 #include "kirp/file_access.h"
 #include "kirp/status_display.h"
+#include "kirp/working_copy.h"
 
 namespace kirp {
 
 namespace {
 
-// Opens the receive target for the first bytes of a file: a read-only target
-// is made writable first when the transfer may replace it.
+// A target that the received file may not replace: read-only without the
+// transfer's overwrite flag, in ROM, or a folder.
+bool WriteProtected(const Engine& e, ce::DWORD attributes) {
+  if (attributes & (ce::FILE_ATTRIBUTE_DIRECTORY | ce::FILE_ATTRIBUTE_INROM | ce::FILE_ATTRIBUTE_ROMMODULE)) {
+    return true;
+  }
+  return (attributes & ce::FILE_ATTRIBUTE_READONLY) && e.overwrite != 1;
+}
+
+// Opens the file that a file's first bytes go to. The target itself is not
+// touched: the bytes go to a working file beside it (made now when the
+// receive did not make it), which takes the target's place when whole.
 int OpenTarget(Engine& e) {
   const std::string& target = e.last_received_name;
   ce::DWORD attributes = 0;
-  if (e.overwrite == 1 && GetAttributes(target, &attributes) == 0 && (attributes & ce::FILE_ATTRIBUTE_READONLY)) {
-    e.receive_target_touched = true;
-    SetAttributes(target, attributes & ~ce::FILE_ATTRIBUTE_READONLY);
+  if (GetAttributes(target, &attributes) == 0 && WriteProtected(e, attributes)) {
+    e.end_status.Set(kStatusWriteProtected);
+    return -1;
+  }
+  if (e.receive_path.empty()) {
+    const auto working = MakeWorkingFile(target, WorkingCopyKind::kBackup);
+    if (!working) return handlers::FailFile(e, LastFileOperation::kWriteReceived);
+    e.receive_path = *working;
   }
   ce::HANDLE handle = nullptr;
-  if (CreateForWrite(target, ce::FILE_ATTRIBUTE_NORMAL, &handle) != 0) {
+  if (CreateForWrite(e.receive_path, ce::FILE_ATTRIBUTE_NORMAL, &handle) != 0) {
     const std::uint32_t error = LastError();
     if (error == ce::ERROR_ACCESS_DENIED) {
       e.end_status.Set(kStatusWriteProtected);
       return -1;
     }
-    // The target may have been moved aside before the create failed.
-    e.receive_target_touched = true;
     return handlers::FailFile(e, LastFileOperation::kWriteReceived, error);
   }
-  e.receive_target_touched = true;
   e.receive_file = handle;
   e.file_open = true;
   return 0;
@@ -52,7 +65,7 @@ int FinishFile(Engine& e) {
   ReportProgress(e, kProgressBytes, e.last_received_name);
   e.transfer_bytes += e.file_bytes;
   e.file_bytes = 0;
-  return SetReceivedFileTime(e, e.last_received_name);
+  return SetReceivedFileTime(e, e.receive_path);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ HWND CreateMainWindow(HINSTANCE instance, int show) {
 bool SettingsNameALink() {
   const auto device = ReadTextSetting(kSettingDeviceName);
   if (!device) return false;
-  if (!EqualNoCase(*device, "COM1") && !EqualNoCase(*device, "IRDA") && !EqualNoCase(*device, "LAN")) return false;
+  if (EqualNoCase(*device, "COM1") != 0 && EqualNoCase(*device, "IRDA") != 0 && EqualNoCase(*device, "LAN") != 0) return false;
   const auto address = ReadTextSetting(kSettingAddress);
   return address && !address->empty();
 }

@@ -20,6 +20,7 @@
 #include "ce/power_broadcast.h"
 #include "ce/process.h"
 #include "ce/sync.h"
+#include "ce/testing/wait_until.h"
 #include "ce/text.h"
 #include "ce/window.h"
 #include "kirp/scratch_terminal.h"
@@ -38,15 +39,7 @@ constexpr const char16_t* kTransferCaption = u"KIRP_MRL for Windows CE .NET";
 constexpr const char16_t* kWaitForHost = u"/Y={LAN,127.0.0.1,}";
 constexpr int kWindowWaitMs = 20000;
 
-// Waits in real time, within a bound, for something the program shows.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using ce::test::WaitUntil;
 
 std::u16string ControlText(ce::HWND window, int id) {
   const auto info = ce::operate::DescribeWindow(window);
@@ -127,7 +120,7 @@ class KirpMrlTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] {
       const std::u16string percent = ControlText(dialog, 406);
       return ControlText(dialog, 402) == u"\\Temp\\data.bin" && (percent == u"15" || percent == u"30");
-    }))
+    }, "the percent of the data frame shows"))
         << ce::Utf16ToUtf8(ControlText(dialog, 402)) << " " << ce::Utf16ToUtf8(ControlText(dialog, 406));
   }
 
@@ -271,20 +264,20 @@ TEST_F(KirpMrlTest, WithoutACommandLineTheDialogAsksForOneAndHelpIsAtHand) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(ControlText(dialog, 1001), u"/Y={IrDA,,}");
   ASSERT_TRUE(ce::operate::Click(dialog, u"help"));
-  ASSERT_TRUE(WaitUntil([] { return ce::HelpViewerRequests().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([] { return ce::HelpViewerRequests().size() == 1; }, "the help viewer is asked"));
 
   // The operator replaces the preset line and presses Enter.
   ASSERT_TRUE(ce::operate::Click(dialog, 1001));
   Press(ce::VK_END);
   for (int i = 0; i < 11; ++i) Press(ce::VK_BACK);
-  ASSERT_TRUE(WaitUntil([&] { return ControlText(dialog, 1001).empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return ControlText(dialog, 1001).empty(); }, "the field is emptied"));
   ASSERT_TRUE(ce::operate::Type(std::u16string(kWaitForHost) + u"\n"));
   ASSERT_NO_FATAL_FAILURE(OpenSession());
 
   ce::HWND transfer = TransferDialog();
   ASSERT_NE(transfer, nullptr);
   ASSERT_TRUE(ce::operate::Click(transfer, u"help"));
-  ASSERT_TRUE(WaitUntil([] { return ce::HelpViewerRequests().size() == 2; }));
+  ASSERT_TRUE(WaitUntil([] { return ce::HelpViewerRequests().size() == 2; }, "the help viewer is asked again"));
   EXPECT_EQ(ce::HelpViewerRequests(),
             (std::vector<std::u16string>{u"file:KiRP.htm#Main_Contents", u"file:KiRP.htm#Main_Contents"}));
   EXPECT_TRUE(host_.End(0));
@@ -301,6 +294,13 @@ TEST_F(KirpMrlTest, SettingsThatNameALinkWithAnAddressSkipTheDialog) {
   EXPECT_EQ(ExitCode(process), 0u);
 }
 
+TEST_F(KirpMrlTest, SettingsThatNameNoLinkOfTheTerminalStillAskForALine) {
+  kirp::StoreText(u"DEVNM", u"MODEM");
+  kirp::StoreText(u"ADDR", u"127.0.0.1");
+  Start(u"");
+  EXPECT_NE(ce::operate::WaitForWindow(u"Dialog", u"Input Command Line", kWindowWaitMs), nullptr);
+}
+
 TEST_F(KirpMrlTest, DisplayModeHiddenKeepsBothWindowsOutOfSight) {
   ce::HANDLE process = Start(std::u16string(kWaitForHost) + u" /W");
   ASSERT_NO_FATAL_FAILURE(OpenSession());
@@ -308,7 +308,8 @@ TEST_F(KirpMrlTest, DisplayModeHiddenKeepsBothWindowsOutOfSight) {
     const auto info = ce::operate::DescribeWindow(ce::FindWindow(class_name, title));
     return info && !info->visible;
   };
-  EXPECT_TRUE(WaitUntil([&] { return hidden(u"Dialog", kTransferCaption) && hidden(u"UpDownWClass", u"KIRP"); }));
+  EXPECT_TRUE(WaitUntil([&] { return hidden(u"Dialog", kTransferCaption) && hidden(u"UpDownWClass", u"KIRP"); },
+                        "the windows are hidden"));
   EXPECT_TRUE(host_.End(0));
   EXPECT_EQ(ExitCode(process), 0u);
 }

@@ -45,6 +45,7 @@ int SerialTransport::Open() {
 
 template <class Done>
 void SerialTransport::Pause(std::uint32_t ms, Done done) {
+  Flags().Waiting();
   while (ms > 0 && !Flags().StopFlag() && !done()) {
     const std::uint32_t slice = std::min(ms, kSerialPauseSliceMs);
     ce::Sleep(slice);

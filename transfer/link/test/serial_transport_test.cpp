@@ -16,6 +16,7 @@
 #include "ce/file.h"
 #include "ce/serial_link.h"
 #include "ce/terminal.h"
+#include "ce/testing/wait_until.h"
 #include "kirp/scratch_terminal.h"
 #include "kirp/engine.h"
 #include "kirp/stand_in_handlers.h"
@@ -76,10 +77,13 @@ class SerialTransportTest : public ::testing::Test {
   // The relay has carried `count` bytes to the transport's end and the
   // pseudo-terminal has them ready to read.
   void WaitCarriedToTransport(std::uint64_t count) {
-    for (int i = 0; i < 2000 && link_->BytesBtoA() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ce::test::WaitUntil([&] { return link_->BytesBtoA() >= count; }, "the relay carries the bytes"));
     ASSERT_EQ(link_->BytesBtoA(), count);
-    for (int i = 0; i < 2000 && transport_.InputPending() == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(ce::test::WaitUntil([&] { return transport_.InputPending() != 0; }, "the bytes are ready to read"));
+  }
+  // The transport has gone to wait since the flags counted `waits` waits.
+  ::testing::AssertionResult WaitingSince(std::uint64_t waits, const char* what) {
+    return ce::test::WaitUntil([&] { return flags_.Waits() > waits; }, what);
   }
 
   std::unique_ptr<ScratchTerminal> terminal_;
@@ -136,8 +140,9 @@ TEST_F(SerialTransportTest, ConnectWaitsForTheCarrier) {
   // The peer drops DTR; with no limit the transport waits until Cancel.
   ce::EscapeCommFunction(peer_, ce::CLRDTR);
   settings_.link.connect_wait = 0;
+  auto waits = flags_.Waits();
   auto connect = std::async(std::launch::async, [&] { return transport_.Connect(kRoleWait); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(WaitingSince(waits, "the connect waits for the carrier"));
   flags_.SetStopFlag();
   EXPECT_EQ(connect.get(), -1);
   EXPECT_EQ(status_.Value(), kStatusKeyStop);
@@ -217,8 +222,9 @@ TEST_F(SerialTransportTest, ReceiveAndItsEnds) {
   EXPECT_FALSE(flags_.Running()) << "a receive stops timer 1 when it returns";
 
   // Cancel.
+  auto waits = flags_.Waits();
   receive = std::async(std::launch::async, [&] { return transport_.Receive(got.data(), 1); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(WaitingSince(waits, "the receive waits"));
   flags_.SetStopFlag();
   EXPECT_EQ(receive.get(), -1);
   EXPECT_EQ(status_.Value(), kStatusKeyStop);
@@ -226,8 +232,9 @@ TEST_F(SerialTransportTest, ReceiveAndItsEnds) {
   // The carrier goes in the middle of a frame: link lost.
   PeerWrite(Bytes{1, 'P'});
   WaitCarriedToTransport(9);
+  waits = flags_.Waits();
   receive = std::async(std::launch::async, [&] { return transport_.Receive(got.data(), 7); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(WaitingSince(waits, "the receive waits for the rest of the frame"));
   ce::EscapeCommFunction(peer_, ce::CLRDTR);
   EXPECT_EQ(receive.get(), -1);
   EXPECT_EQ(status_.Value(), kStatusLinkLost);
@@ -254,8 +261,9 @@ TEST_F(SerialTransportTest, CloseFromAnotherThreadEndsAReceive) {
   OpenPeer();
   ASSERT_EQ(transport_.Open(), 0);
   std::uint8_t byte = 0;
+  const auto waits = flags_.Waits();
   auto receive = std::async(std::launch::async, [&] { return transport_.Receive(&byte, 1); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(WaitingSince(waits, "the receive waits"));
   transport_.Close();  // as the main window does when the terminal resumes
   EXPECT_EQ(receive.get(), -1);
   EXPECT_EQ(status_.Value(), kStatusLinkLost);
@@ -272,8 +280,9 @@ TEST_F(SerialTransportTest, CloseAndWaitDisconnect) {
   transport_.WaitDisconnect();  // a disconnect wait of 0 returns at once
 
   settings_.link.disconnect_wait = 30;
+  const auto waits = flags_.Waits();
   auto wait = std::async(std::launch::async, [&] { transport_.WaitDisconnect(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(WaitingSince(waits, "the transport waits for the peer to hang up"));
   ce::CloseHandle(peer_);  // the peer drops the link
   peer_ = nullptr;
   wait.get();

@@ -59,6 +59,7 @@ int ReceiveAppend(Engine& e, std::string& target) {
   const std::string original = target;
   target = *working;
   e.last_received_name = *working;
+  e.receive_path = *working;
   e.transfer_kind = kTransferAppendFromPeer;
   ReportProgress(e, kProgressFileStarts, original);
 
@@ -81,6 +82,7 @@ int ReceiveAppend(Engine& e, std::string& target) {
     }
   }
   if (!moved) DeleteWorkingCopy(*working);
+  e.receive_path.clear();
   e.append_state = kAppendNone;
   return result == 0 ? 0 : -1;
 }

@@ -1,6 +1,7 @@
 // Sending and receiving files, the end of a session, and the waits for the
 // peer's requests.
 #include "ce/file.h"
+#include "ce/last_error.h"
 #include "kirp/engine_handlers.h"
 #include "kirp/engine_operations.h"
 #include "kirp/file_access.h"
@@ -17,6 +18,30 @@ constexpr std::size_t kNameLimit = 256;  // names of fewer bytes
 constexpr std::size_t kIdleTextMax = 255;
 
 bool UsableName(std::string_view name) { return !name.empty() && name.size() < kNameLimit; }
+
+// The whole received file takes the target's place. A read-only target
+// that the transfer may overwrite is made writable for the step (and given
+// its attributes back if the step fails, or by the next run if this one is
+// cut off before the file is in place).
+int PutReceivedFileInPlace(Engine& e, std::string_view target) {
+  ce::DWORD attributes = 0;
+  const bool read_only = GetAttributes(target, &attributes) == 0 && (attributes & ce::FILE_ATTRIBUTE_READONLY);
+  std::optional<ce::DWORD> before;
+  if (read_only) {
+    before = attributes;
+    SetAttributes(target, attributes & ~ce::FILE_ATTRIBUTE_READONLY);
+  }
+  if (PutWorkingFileInPlace(e.receive_path, target, before) == 0) return 0;
+  const std::uint32_t error = LastError();
+  if (read_only) SetAttributes(target, attributes);
+  if (error == ce::ERROR_ACCESS_DENIED) {
+    e.end_status.Set(kStatusWriteProtected);
+    return -1;
+  }
+  e.end_status.Set(FileErrorStatus(error));
+  e.last_file_operation = LastFileOperation::kWriteReceived;
+  return -1;
+}
 
 }  // namespace
 
@@ -79,30 +104,24 @@ int ReceiveFileData(Engine& e, std::string_view target, int mode) {
   if (e.transfer_kind != kTransferAppendFromPeer) e.transfer_kind = kTransferReceiving;
   ReportProgress(e, kProgressFileStarts, e.last_received_name);
 
-  // The file that is there now stays in a backup copy until the new one is in.
-  std::optional<std::string> backup;
+  // The file that is there now stays as it is until the new one is whole:
+  // the bytes go to a working file beside it, which then takes its place in
+  // one step. A receive whose working file cannot be made is refused, as
+  // when a backup of the target cannot be made.
+  e.receive_path.clear();
   ce::DWORD attributes = 0;
-  if (GetAttributes(target, &attributes) == 0) {
-    backup = MakeBackupCopy(target);
-    if (!backup) return operation::Refuse(e);
+  const bool target_there = GetAttributes(target, &attributes) == 0;
+  if (target_there) {
+    auto working = MakeWorkingFile(target, WorkingCopyKind::kBackup);
+    if (!working) return operation::Refuse(e);
+    e.receive_path = *working;
   }
-  e.receive_target_touched = false;
-  const int result = operation::DoneOrFailed(e, operation::Run(e, HtFileReceive));
+  int result = operation::DoneOrFailed(e, operation::Run(e, HtFileReceive));
   CloseEngineFiles(e);
-
-  if (result == 0) {
-    if (backup) DeleteWorkingCopy(*backup);
-    return 0;
-  }
-  if (!e.receive_target_touched) {
-    // The target was never opened: it is as it was.
-    if (backup) DeleteWorkingCopy(*backup);
-  } else if (RestoreOriginal(target, backup) != 0) {
-    // The original cannot be put back (its backup, if any, stays).
-    e.end_status.Set(FileErrorStatus(LastError()));
-    e.last_file_operation = LastFileOperation::kWriteReceived;
-  }
-  return -1;
+  if (result == 0 && PutReceivedFileInPlace(e, target) != 0) result = -1;
+  if (result != 0 && !e.receive_path.empty()) DeleteWorkingCopy(e.receive_path);
+  e.receive_path.clear();
+  return result;
 }
 
 int SendEndIndication(Engine& e, std::uint8_t cls, std::uint8_t detail) {

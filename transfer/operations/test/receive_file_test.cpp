@@ -246,29 +246,31 @@ TEST_F(ReceiveFileTest, WriteFailureHalfWayPutsTheOriginalBack) {
   EXPECT_EQ(FolderNames(u"\\Temp"), std::vector<std::string>{"BIG.DAT"});
 }
 
-// Another program takes hold of the half-written file: the original cannot
-// be put back, its backup stays, and the run ends with a file error.
-ce::HANDLE g_holder = nullptr;
-int WriteThenLoseTheFile(Engine& e, const std::uint8_t* bytes, std::size_t count) {
-  if (WriteReceivedData(e, bytes, count) != 0) return -1;
-  if (e.file_bytes < 3062) return 0;
-  CloseEngineFiles(e);
-  g_holder = ce::CreateFile(u"\\Temp\\HELD.DAT", ce::GENERIC_READ, 0, ce::OPEN_EXISTING, 0);
-  e.end_status.Set(FileErrorStatus(ce::ERROR_DISK_FULL));
-  return -1;
-}
-
-TEST_F(ReceiveFileTest, OriginalThatCannotBePutBackIsAFileErrorAndKeepsItsBackup) {
+// A target that another program holds open is not written while the file
+// comes in; the whole new file takes its name and the file in use stays
+// under its move-aside name, as a running program's file does.
+TEST_F(ReceiveFileTest, TargetInUseIsMovedAsideOnlyWhenTheNewFileIsWhole) {
   WriteFile("\\Temp\\HELD.DAT", "the original");
+  const ce::HANDLE holder = ce::CreateFile(u"\\Temp\\HELD.DAT", ce::GENERIC_READ, ce::FILE_SHARE_READ,
+                                           ce::OPEN_EXISTING, 0);
+  ASSERT_TRUE(ce::IsValidHandle(holder));
+  StartTransfer(2, 18000, 0);
+  Announce(InfoRecord("\\Temp\\HELD.DAT", 9000));
+  peer_.Send(kLeadRequest, kKindTransfer, kSubFileData, DataRecord(0, Pattern(3062), kMarkerMore));
+  peer_.Send(kLeadRequest, kKindEndIndication, kSubNone, Bytes{0x06, 0x02});
+  EXPECT_EQ(ReceiveFileData(engine_, "\\Temp\\HELD.DAT", 0), -1);
+  EXPECT_EQ(ReadText("\\Temp\\HELD.DAT"), "the original");
+  EXPECT_EQ(FolderNames(u"\\Temp"), std::vector<std::string>{"HELD.DAT"});
+
+  engine_.TakeEndStatus(nullptr);
+  engine_.phase = WaitEventPhase;
   StartTransfer(1, 9000, 0);
   Announce(InfoRecord("\\Temp\\HELD.DAT", 9000));
   peer_.SendFileData(Pattern(9000));
-  engine_.write_received_data = &WriteThenLoseTheFile;
-  EXPECT_EQ(ReceiveFileData(engine_, "\\Temp\\HELD.DAT", 0), -1);
-  EXPECT_EQ(Status(), FileErrorStatus(ce::ERROR_SHARING_VIOLATION));
-  ASSERT_TRUE(ce::IsValidHandle(g_holder));
-  ce::CloseHandle(g_holder);
-  EXPECT_EQ(ReadText("\\Temp\\WB.TMP"), "the original") << "the one sound copy stays";
+  ASSERT_EQ(ReceiveFileData(engine_, "\\Temp\\HELD.DAT", 0), 0) << std::hex << Status();
+  EXPECT_EQ(ReadFile("\\Temp\\HELD.DAT"), Pattern(9000));
+  EXPECT_EQ(ReadText("\\Temp\\HELD.#$%"), "the original");
+  ce::CloseHandle(holder);
 }
 
 TEST_F(ReceiveFileTest, ArgumentsAndTheNameOfAFileInformation) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ce/irda.h"
+#include "ce/socket_irda.h"
 
 namespace kirp {
 

@@ -16,6 +16,7 @@
 #include "ce/terminal.h"
 #include "ce/testing/irda_space.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/testing/wait_until.h"
 #include "kirp/test_timer_flags.h"
 #include "test_bytes.h"
 
@@ -63,22 +64,24 @@ class IrdaTransportTest : public ::testing::Test {
   }
   // B finds A (listening), asks its IAS and connects.
   std::unique_ptr<ce::irda::Connection> BConnectsToA(ce::irda::Station& b) {
-    for (int i = 0; i < 500 && b.Discover().empty(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(ce::test::WaitUntil([&] { return !b.Discover().empty(); }, "B finds A"));
     ce::irda::AttribValue lsap;
-    for (int i = 0; i < 500; ++i) {
-      if (b.QueryIas(kIdA, kIrcommService, kLsapSelAttribute, &lsap) == 0 &&
-          lsap.type == ce::irda::AttribType::kInteger)
-        break;
-      std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_TRUE(ce::test::WaitUntil(
+        [&] {
+          return b.QueryIas(kIdA, kIrcommService, kLsapSelAttribute, &lsap) == 0 &&
+                 lsap.type == ce::irda::AttribType::kInteger;
+        },
+        "A publishes its service"));
     // The service is published when A binds it and taken once A listens.
     int error = 0;
     std::unique_ptr<ce::irda::Connection> link;
-    for (int i = 0; i < 500 && !link; ++i) {
-      link = b.Connect(kIdA, "LSAP-SEL" + std::to_string(lsap.integer), true, &error);
-      if (!link) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(link) << error;
+    EXPECT_TRUE(ce::test::WaitUntil(
+        [&] {
+          link = b.Connect(kIdA, "LSAP-SEL" + std::to_string(lsap.integer), true, &error);
+          return link != nullptr;
+        },
+        "A takes the connection"))
+        << error;
     return link;
   }
   // Bytes that B receives, piece by piece, until `total` have come.
@@ -210,8 +213,7 @@ TEST_F(IrdaTransportTest, OutOfRangeMidTransfer) {
   const Bytes first = Pattern(200);
   int error = 0;
   ASSERT_EQ(in->Send(first.data(), first.size(), true, &error), 200);
-  for (int i = 0; i < 5000 && !link_->InputPending(); ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(link_->InputPending());
+  ASSERT_TRUE(ce::test::WaitUntil([&] { return link_->InputPending() != 0; }, "the bytes reach A's link"));
 
   ASSERT_TRUE(ce::irda::SetInRange(b_.Root(), false, nullptr));
   Bytes got(200);

@@ -15,6 +15,7 @@
 
 #include "ce/socket.h"
 #include "ce/testing/host_tcp.h"
+#include "ce/testing/wait_until.h"
 #include "kirp/test_timer_flags.h"
 #include "test_bytes.h"
 
@@ -58,11 +59,11 @@ class LanTransportTest : public ::testing::Test {
     ASSERT_TRUE(peer_);
   }
   // Waits (a while at most) until the receive thread has taken `n` bytes in.
-  void WaitPending() {
-    for (int i = 0; i < 5000 && !link_->InputPending(); ++i) std::this_thread::sleep_for(1ms);
+  ::testing::AssertionResult WaitPending() {
+    return ce::test::WaitUntil([&] { return link_->InputPending() != 0; }, "the receive thread takes bytes in");
   }
-  void WaitLinkError() {
-    for (int i = 0; i < 5000 && link_->LinkError() == 0; ++i) std::this_thread::sleep_for(1ms);
+  ::testing::AssertionResult WaitLinkError() {
+    return ce::test::WaitUntil([&] { return link_->LinkError() != 0; }, "the link records an error");
   }
 
   TestTimerFlags flags_;
@@ -153,7 +154,7 @@ TEST_F(LanTransportTest, AHostClosingMidFrame) {
   const Bytes part = Pattern(10);
   ASSERT_TRUE(peer_.Write(part));
   peer_.Close();
-  WaitLinkError();  // the receive thread has seen the end
+  ASSERT_TRUE(WaitLinkError());  // the receive thread has seen the end
   EXPECT_EQ(link_->LinkError(), kErrorPeerClosed);
   // What came before the end is still served; then the link is lost.
   Bytes got(10);
@@ -213,8 +214,9 @@ TEST_F(LanTransportTest, CloseFromAnotherThreadEndsTheLink) {
 TEST_F(LanTransportTest, WaitDisconnectEndsWhenTheHostHangsUp) {
   ConnectToHost();
   flags_.SetStopFlag();  // cleared by WaitDisconnect
+  const auto waits = flags_.Waits();
   std::thread hang_up([&] {
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(ce::test::WaitUntil([&] { return flags_.Waits() > waits; }, "the link waits for the host"));
     peer_.Close();
   });
   link_->WaitDisconnect();

@@ -167,11 +167,11 @@ int StepServeMove(TransferRun& run) {
       failure = kStatusMoveFailed;
     } else if (Exists(new_name, &existing) && (existing & ce::FILE_ATTRIBUTE_READONLY)) {
       failure = kStatusWriteProtected;
-    } else if (Exists(new_name, &existing) && DeletePath(new_name) != 0) {
-      failure = kStatusMoveFailed;
     } else {
+      // The file of the new name is replaced in the same step as the file
+      // moves, so that name never stands empty.
       run.ShowFunction(kFunctionMoveHere, old_name);
-      if (MovePath(old_name, new_name) != 0) failure = kStatusMoveFailed;
+      if (PutInPlace(old_name, new_name, InUseTarget::kRefuse) != 0) failure = kStatusMoveFailed;
     }
     if (failure && !Exists(old_name, &existing)) MovePath(*work_copy, old_name);
   }

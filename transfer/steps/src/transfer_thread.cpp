@@ -6,6 +6,7 @@
 #include "kirp/command_code.h"
 #include "kirp/engine_operations.h"
 #include "kirp/exit_code.h"
+#include "kirp/recovery_journal.h"
 #include "transfer_run.h"
 
 namespace kirp {
@@ -265,6 +266,9 @@ int FirstStep(TransferRun& run) {
 }  // namespace
 
 TransferOutcome RunTransfer(const TransferThreadSetup& setup) {
+  // What a run that was cut off left behind is put right first; this run's
+  // working files are kept in the journal until they are gone.
+  const auto journal = RecoveryJournal::Claim();
   TransferRun run(setup);
   TransferOutcome outcome;
   run.engine.SetLink(run.table.link.transport.get());

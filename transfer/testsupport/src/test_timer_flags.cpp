@@ -35,4 +35,14 @@ bool TestTimerFlags::Running() {
   return running_;
 }
 
+void TestTimerFlags::Waiting() {
+  std::lock_guard g(lock_);
+  ++waits_;
+}
+
+std::uint64_t TestTimerFlags::Waits() {
+  std::lock_guard g(lock_);
+  return waits_;
+}
+
 }  // namespace kirp

@@ -1,9 +1,9 @@
-// The display driver's escapes, as ExtEscape on a device context of the
-// display delivers them. The driver's state (the turned picture) belongs to
-// the board, so every process of the terminal sees the same display.
+// The display driver's escapes, as ExtEscape (ce/gdi.h) on a device context
+// of the display delivers them. The driver's state (the turned picture)
+// belongs to the board, so every process of the terminal sees the same
+// display.
 #pragma once
 #include "ce/types.h"
-#include "ce/window_types.h"
 
 namespace ce {
 
@@ -13,9 +13,5 @@ inline constexpr DWORD DISPLAY_ESCAPE_ROTATE = 100001;
 
 // > 0 done, 0 an escape the driver does not know, < 0 a bad request.
 int DisplayDriverEscape(DWORD escape, int in_size, const void* in, int out_size, void* out);
-
-// An escape sent on a device context: every context reaches the one display
-// driver. -1 for a null context.
-int ExtEscape(HDC dc, int escape, int in_size, const char* in, int out_size, char* out);
 
 }  // namespace ce

@@ -25,16 +25,35 @@ std::filesystem::path DeviceHostLockPath(const std::filesystem::path& terminal_r
 std::filesystem::path DeviceHostPidPath(const std::filesystem::path& terminal_root);
 std::filesystem::path DeviceHostLogPath(const std::filesystem::path& terminal_root);
 
-// The pid of the terminal's running device host, or nullopt.
+// Whether the terminal's device host runs, as its lock tells: it runs
+// (with its pid), it does not (no host holds the lock, or there is no lock
+// file yet), or this cannot be told (the lock file is there but cannot be
+// opened: `why` says what stands in the way).
+struct DeviceHostState {
+  enum Kind { kNotRunning, kRunning, kUnknown } kind = kNotRunning;
+  pid_t pid = 0;
+  std::string why;
+};
+DeviceHostState DeviceHostStatus(const std::filesystem::path& terminal_root);
+
+// The pid of the terminal's running device host, or nullopt (also when that
+// cannot be told).
 std::optional<pid_t> RunningDeviceHost(const std::filesystem::path& terminal_root);
 
+// Why the terminal cannot be started as it is: its registry is missing (it
+// was not made with `termsim init`) or one of its stores is damaged (each
+// line names the file and what is wrong). Empty when it can.
+std::vector<std::string> TerminalStartProblems(const std::filesystem::path& terminal_root);
+
 // Starts the device host of a terminal and waits until it serves its devices.
-// False with the reason in `message` when it did not start (or already runs:
-// then true, and `message` says so).
+// False with the reason in `message` when it did not start (a damaged store
+// is one: the host is not started on it), or when it cannot be told whether
+// one runs; true when it already runs (and `message` says so).
 bool StartDeviceHost(const std::filesystem::path& terminal_root, std::string* message);
 
 // Stops it (as a power cut would: drivers are not unloaded). False when it
-// could not be stopped; true (with a message) when it did not run.
+// could not be stopped or it cannot be told whether it runs; true (with a
+// message) when it did not run.
 bool StopDeviceHost(const std::filesystem::path& terminal_root, std::string* message);
 
 // The devices of the running host; nullopt when no host answers.

@@ -85,6 +85,17 @@ BOOL DeleteFile(std::u16string_view path);  // 5 read-only or a folder, 32 open 
 // allowed: it renames). An open file can be moved (its opens follow it), as a
 // running program's file can. A mount or a ROM file cannot be moved (5).
 BOOL MoveFile(std::u16string_view from, std::u16string_view to);
+// Moves the file `from` to the name `to` in one step, replacing a file of
+// that name: whoever looks, even after a process was killed at any moment,
+// finds under `to` either the file that was there or the whole of `from`,
+// never neither and never part of one. The file keeps its attributes (the
+// replaced file's go with it). A replaced file that is open anywhere is
+// refused (32), unless `aside` names where it is to stay: then it is kept
+// under that name (its opens follow it, as a running program's file may be
+// moved aside) in the same step. Errors: 2 `from` missing, 5 `from` a folder,
+// a mount or ROM, or `to` a folder, read-only or ROM, 32 as above, 183
+// `aside` exists. The replaced name's case is kept.
+BOOL MoveFileOver(std::u16string_view from, std::u16string_view to, std::u16string_view aside = {});
 // The copy takes the source's attributes and last-write time; it replaces an
 // existing target only when complete. 80 with fail_if_exists and an existing
 // target; 5 read-only target; 32 target open anywhere, or source open

@@ -22,7 +22,8 @@
 // (InvalidHandle()) with the last error: 2 a database that is not there, 32
 // a database open elsewhere, 87 a bad argument, an unknown id or a record too
 // large, 122 a buffer too small, 183 a name in use, 259 no (further) record
-// or database, 1016 objectstore.db cannot be read or written.
+// or database, 1009 objectstore.db is damaged (nothing is written to it),
+// 1016 objectstore.db cannot be read or written.
 #pragma once
 #include <cstdint>
 #include <string_view>

@@ -38,14 +38,42 @@ const std::u16string& GetCommandLine();
 const std::u16string& GetModulePath();
 
 // Every program's main: sets up the platform for the terminal named by
-// ORVIK_TERMINAL, takes the command line (from CreateProcess, else the
-// arguments joined by spaces), keeps the program file open as in use (read
-// shared), attaches the libraries the program is linked with, runs `program`,
-// detaches the libraries, and hands its full 32-bit code to the parent
-// (returning the host status for main to return).
+// ORVIK_TERMINAL, refuses to run on a terminal whose stores are damaged (each
+// named on standard error with what is wrong; exit code
+// kExitStoreDamaged, nothing written to them), takes the command line (from
+// CreateProcess, else the arguments joined by spaces), keeps the program file
+// open as in use (read shared), attaches the libraries the program is linked
+// with, runs `program`, detaches the libraries, and hands its full 32-bit
+// code to the parent (returning the host status for main to return). The
+// host's SIGINT and SIGTERM become the close request (below) for as long as
+// the program runs.
 //   int main(int argc, char** argv) { return ce::RunProgram(argc, argv, u"KIRP_MRL", WinMain); }
 int RunProgram(int argc, char** argv, std::u16string_view program_name,
                const std::function<DWORD(const std::u16string& command_line)>& program);
+
+// The platform's "file corrupt" status: a program refused to run because a
+// store of its terminal is damaged.
+inline constexpr DWORD kExitStoreDamaged = 0xC0000102;
+
+// The close request: what the platform asks of a running program that is to
+// end, as an operator's close would. The handlers take it, the newest first
+// (a handler that returns true has taken it): those the program added, then
+// the window system's, added as the process loads, which posts WM_CLOSE to
+// every enabled top-level window of the process, as from its close button (a
+// modal dialog ends as its Cancel does, the window it disabled is left alone;
+// a main window as the program's close). A process that none takes it for
+// ends at once, as a console program stopped with Ctrl+C does:
+// exit code kExitClosedByRequest (its libraries are not detached). Requests
+// that come once the program has returned are passed over.
+inline constexpr DWORD kExitClosedByRequest = 0xC000013A;
+int AddCloseRequestHandler(std::function<bool()> handler);  // an id for RemoveCloseRequestHandler
+void RemoveCloseRequestHandler(int id);
+void RequestClose();
+
+// Programs of the set that this process starts from now on end when it ends,
+// however it ends (killed too): the terminal tool's `run` asks for this, so
+// that a program never outlives the command that runs it.
+void EndChildrenWithThisProcess();
 
 // The content of a program file naming `program` (termsim writes these), and
 // the program a file names.

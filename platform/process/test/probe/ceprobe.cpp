@@ -8,6 +8,12 @@
 //   set-event NAME             sets the named event, ends with 0
 //   map-write NAME TEXT        writes TEXT into the named mapping, ends with 0
 //   report FILE ...            writes its command line and module path to FILE
+//   window                     a main window, until it is closed (prints "ready",
+//                              then "closed" at WM_CLOSE); ends with 0x51
+//   console                    prints "ready" and sleeps, as a program without windows
+//   own-close                  takes the close request itself (prints "ready",
+//                              then "asked"); ends with 0x52
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -16,9 +22,11 @@
 
 #include "ce/clock.h"
 #include "ce/file.h"
+#include "ce/message.h"
 #include "ce/process.h"
 #include "ce/sync.h"
 #include "ce/text.h"
+#include "ce/window.h"
 
 namespace {
 
@@ -27,6 +35,34 @@ std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
+}
+
+void Say(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+ce::LRESULT MainProc(ce::HWND hwnd, ce::UINT msg, ce::WPARAM wp, ce::LPARAM lp) {
+  if (msg == ce::WM_CLOSE) Say("closed");
+  if (msg == ce::WM_DESTROY) {
+    ce::PostQuitMessage(0x51);
+    return 0;
+  }
+  return ce::DefWindowProc(hwnd, msg, wp, lp);
+}
+
+ce::DWORD MainWindowUntilClosed() {
+  ce::WNDCLASS wc{};
+  wc.lpfnWndProc = MainProc;
+  wc.lpszClassName = u"ProbeMain";
+  if (!ce::RegisterClass(&wc) ||
+      !ce::CreateWindow(u"ProbeMain", u"Probe Main", ce::WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr)) {
+    return 3;
+  }
+  Say("ready");
+  ce::MSG msg{};
+  while (ce::GetMessage(&msg, nullptr, 0, 0)) ce::DispatchMessage(&msg);
+  return static_cast<ce::DWORD>(msg.wParam);
 }
 
 ce::DWORD Probe(const std::u16string& command_line) {
@@ -61,6 +97,19 @@ ce::DWORD Probe(const std::u16string& command_line) {
     if (!view || ce::FileMappingSize(m) <= words[2].size()) return 3;
     std::memcpy(view, words[2].c_str(), words[2].size() + 1);
     return 0;
+  }
+  if (what == "window") return MainWindowUntilClosed();
+  if (what == "console") {
+    Say("ready");
+    for (;;) ce::Sleep(1000);
+  }
+  if (what == "own-close") {
+    static ce::HANDLE asked = ce::CreateEvent(1, 0, u"");
+    ce::AddCloseRequestHandler([] { return ce::SetEvent(asked) != 0; });
+    Say("ready");
+    if (ce::WaitForSingleObject(asked, ce::INFINITE) != ce::WAIT_OBJECT_0) return 3;
+    Say("asked");
+    return 0x52;
   }
   if (what == "report" && words.size() >= 2) {
     const std::string text = ce::Utf16ToUtf8(command_line) + "\n" + ce::Utf16ToUtf8(ce::GetModulePath()) + "\n";

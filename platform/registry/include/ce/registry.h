@@ -45,12 +45,13 @@ inline constexpr DWORD KEY_READ = 0x20019;
 inline constexpr DWORD KEY_WRITE = 0x20006;
 inline constexpr DWORD KEY_ALL_ACCESS = 0xF003F;
 
+inline constexpr LONG ERROR_BADDB = 1009;               // registry.db is damaged (nothing is written to it)
 inline constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;  // registry.db cannot be read or written
 inline constexpr LONG ERROR_KEY_DELETED = 1018;         // the open key was deleted
 
 // Errors: 2 missing key or value, 5 access (a write through a key opened for
 // reading), 6 bad key, 87 bad argument, 234 buffer too small (the needed size
-// is stored), 259 no more items, 1016 and 1018 above.
+// is stored), 259 no more items, 1009, 1016 and 1018 above.
 //
 // Access rights are checked as asked: values are read with KEY_QUERY_VALUE,
 // written and deleted with KEY_SET_VALUE, subkeys made directly below a key

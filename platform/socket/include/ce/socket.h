@@ -127,6 +127,9 @@ std::uint32_t ntohl(std::uint32_t v);
 // Tests: `hook` sees the socket and the length of every send call before it
 // goes out (null takes it away).
 void SetSocketSendHookForTest(std::function<void(SOCKET, int)> hook);
+// Tests: `hook` sees the socket of every receive call as it goes to wait for
+// data (null takes it away).
+void SetSocketReceiveHookForTest(std::function<void(SOCKET)> hook);
 
 // Dotted decimal ("192.168.0.5") to an address in network byte order;
 // INADDR_NONE when the text is not one.

@@ -285,4 +285,9 @@ inline constexpr UINT DI_NORMAL = 0x0003;
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker_free, UINT flags);
 BOOL DestroyIcon(HICON icon);
 
+// An escape to the display driver (ce/display_driver.h) sent on a device
+// context: every context reaches the one display driver. -1 for a null
+// context.
+int ExtEscape(HDC dc, int escape, int in_size, const char* in, int out_size, char* out);
+
 }  // namespace ce

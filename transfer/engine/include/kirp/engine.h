@@ -99,13 +99,16 @@ struct EngineState {
   // received file gets its date, time and attributes.
   FileInfoRecord received_info;
 
+  // Where the bytes of the file being received go: a working file beside
+  // the target (last_received_name), which takes the target's place only
+  // when it is whole; for an append, the working copy itself. Empty until
+  // it is made (ReceiveFileData makes it at its first write when the target
+  // is not there yet).
+  std::string receive_path;
   // The file being received and the file being sent, while open.
   ce::HANDLE receive_file = nullptr;
   ce::HANDLE send_file = nullptr;
   std::uint32_t send_offset = 0;
-  // The receive target was made writable or created by this receive, so a
-  // failure must put the original back.
-  bool receive_target_touched = false;
   // The file being sent has been counted as an entry done (by its last
   // frame, or by an answer that accepted it early).
   bool send_entry_counted = true;

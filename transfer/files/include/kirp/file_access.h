@@ -44,6 +44,17 @@ std::uint16_t LastError();
 // aside first. An older file of the move-aside name is deleted; a move that
 // fails is no error.
 int CreateForWrite(std::string_view path, ce::DWORD attributes, ce::HANDLE* handle);
+// What PutInPlace does with a target that is in use.
+enum class InUseTarget {
+  kMoveAside,  // the move-aside rule of CreateForWrite, as a received file replaces its target
+  kRefuse,     // the sharing violation stands
+};
+// Puts the whole file `working` (beside the target, in its folder) in the
+// place of `target` in one step, so that the name holds either the old file
+// or the new one at every moment. With kMoveAside a target that is in use, a
+// library and the two programs are kept under their move-aside name (an
+// older file of that name is deleted first).
+int PutInPlace(std::string_view working, std::string_view target, InUseTarget in_use = InUseTarget::kMoveAside);
 int WriteBytes(ce::HANDLE handle, const void* buffer, ce::DWORD count, ce::DWORD* written);
 int ReadBytes(ce::HANDLE handle, void* buffer, ce::DWORD count, ce::DWORD* read);
 // The new position, or -1.

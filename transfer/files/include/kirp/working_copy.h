@@ -5,12 +5,17 @@
 // A working copy is always a file made new: its name is the first of "WB",
 // "WB1" ... "WB99" (with ".TMP" or ".ADD") that no file had, taken without
 // replacing anything. So a user's file of such a name is never replaced,
-// deleted or taken for a working copy, and a copy left behind by a run that
-// was cut off blocks nothing.
+// deleted or taken for a working copy. Each is entered in the run's recovery
+// journal (recovery_journal.h) before it is made and taken out when it is
+// deleted or put in its place, so that the next run removes what a run that
+// was cut off left.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "ce/types.h"
+#include "kirp/file_access.h"
 
 namespace kirp {
 
@@ -44,9 +49,13 @@ std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKin
 // Clears the attributes of `path` and deletes it: 0, or -1 with the
 // platform's last error. A file that is not there counts as deleted.
 int DeleteWorkingCopy(std::string_view path);
-// Puts the original back after `target` was spoiled: deletes `target` and
-// moves `backup` (when given) to its name. 0, or -1 with the platform's last
-// error; the backup then stays as it is, the one sound copy of the original.
-int RestoreOriginal(std::string_view target, std::optional<std::string_view> backup);
+// Puts a whole working file in the place of `target` in one step
+// (PutInPlace, with its move-aside rule): 0, or -1 with the platform's last
+// error (the working file and the target then stay as they are). Until it is
+// in place, the journal says to give the target `target_attributes` (by
+// default the attributes it has) if the run is cut off.
+int PutWorkingFileInPlace(std::string_view working, std::string_view target,
+                          std::optional<ce::DWORD> target_attributes = std::nullopt,
+                          InUseTarget in_use = InUseTarget::kMoveAside);
 
 }  // namespace kirp

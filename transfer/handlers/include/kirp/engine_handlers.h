@@ -18,10 +18,12 @@ const PhaseEventMatrix& EngineMatrix();
 
 // File-data steps: each returns 0, or -1 with the EndStatus set.
 
-// Writes received file bytes to the current receive target (the engine's
-// last_received_name), creating it on the first write of a file; the
-// transfer's overwrite flag makes a read-only target writable first. A
-// read-only target otherwise fails with 0x0400.
+// Writes received file bytes to the file being received (the engine's
+// receive_path, a working file beside the target last_received_name),
+// opening it on the first write of a file (and making it then, when the
+// receive has not). A target that may not be replaced (read-only without
+// the transfer's overwrite flag, ROM, a folder) fails with 0x0400 before
+// anything is written.
 int WriteReceivedData(Engine& engine, const std::uint8_t* bytes, std::size_t count);
 // Reads the next piece (up to 3062 bytes) of the file being sent (the
 // engine's last_sent_name) into `buffer`: 1 more pieces follow, 0 this is the
@@ -29,10 +31,11 @@ int WriteReceivedData(Engine& engine, const std::uint8_t* bytes, std::size_t cou
 int ReadSendData(Engine& engine, std::uint8_t* buffer, std::size_t* count);
 // Gives a received file the date, time and attributes of its record.
 int SetReceivedFileTime(Engine& engine, std::string_view path);
-// Appends the received working copy to the target through a backup copy of
-// the target: a target that is not there gets the working copy's name
-// instead. On a failure the target is put back as it was; when that cannot be
-// done the backup stays and the failure is a file error all the same.
+// Appends the received working copy to the target: to the end of a copy of
+// the target, which then takes its place in one step (a target in use is not
+// replaced: the sharing violation is the failure), so the target is never
+// half appended; a target that is not there gets the working copy's name
+// instead. On a failure the target stays as it was and the copy goes.
 int AppendWorkingCopy(Engine& engine, std::string_view working_copy, std::string_view target);
 // Closes the file being received and the file being sent, if open.
 void CloseEngineFiles(Engine& engine);

@@ -28,6 +28,11 @@ class TransferFlags {
   virtual bool TimeoutFlag() { return timeout_.load(std::memory_order_acquire) != 0; }
   void ClearTimeoutFlag() { timeout_.store(0, std::memory_order_release); }
 
+  // The transports call this each time the transfer thread goes to wait for
+  // the line, the peer or a flag: the point where a test knows that the wait
+  // has begun. Does nothing here.
+  virtual void Waiting() {}
+
  private:
   std::atomic<std::uint16_t> stop_{0};
   std::atomic<std::uint16_t> timeout_{0};

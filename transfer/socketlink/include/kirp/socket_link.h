@@ -121,6 +121,7 @@ class SocketLink : public LinkTransport {
 
 template <class Done>
 void SocketLink::WaitFor(std::uint32_t ms, Done done) {
+  Flags().Waiting();
   std::unique_lock<std::mutex> hold(wake_lock_);
   wake_.wait_for(hold, std::chrono::milliseconds(ms), [&] {
     return done() || control_.load(std::memory_order_acquire) != 0 || Error() != 0;

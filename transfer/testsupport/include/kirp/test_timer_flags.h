@@ -1,5 +1,7 @@
 // Transfer flags for tests: timer 1 never fires by itself; the test fires it
-// when the transfer thread has armed it, as the dialog's timer would.
+// when the transfer thread has armed it, as the dialog's timer would. The
+// waits a transport has gone into are counted, so that a test acts on a
+// waiting transport when Waits() has grown.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -23,12 +25,17 @@ class TestTimerFlags : public TransferFlags {
   std::vector<std::uint32_t> Started();
   bool Running();
 
+  void Waiting() override;
+  // How many times a transport has gone to wait so far.
+  std::uint64_t Waits();
+
  private:
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<std::uint32_t> started_;
   bool running_ = false;
   std::uint32_t running_ms_ = 0;
+  std::uint64_t waits_ = 0;
 };
 
 }  // namespace kirp

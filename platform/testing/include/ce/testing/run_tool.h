@@ -7,10 +7,14 @@
 //
 // args[0] is a path, or the name of a program built beside the tests (the
 // set's `build/bin`: "termsim", "TransferRunner"). The environment is this
-// process's own with `env` laid over it. The outputs go to files, not pipes,
-// so a tool that prints much never blocks on a test that does not read.
+// process's own with `env` laid over it (`InTerminal(root)` starts it inside
+// a terminal, as the terminal tool starts programs). The outputs go to files,
+// not pipes, so a tool that prints much never blocks on a test that does not
+// read. A program of the set hands its full 32-bit exit code beside the
+// host's 8 bits; `code` has it.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -24,10 +28,17 @@ namespace ce::test {
 // missing value, std::nullopt, removes it).
 using ToolEnv = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
+// The environment that puts a tool inside the terminal at `root` (the
+// variables a program of the set finds its terminal by), with `more` after.
+ToolEnv InTerminal(const std::filesystem::path& root, ToolEnv more = {});
+
 struct ToolResult {
   // The status as a host shell sees it: 0..255 for an exit, 128 + n for a
   // signal n; -1 when it could not be started.
   int status = -1;
+  // The full exit code: what a program of the set handed beside the host's
+  // 8 bits, else the status.
+  std::uint32_t code = 0xFFFFFFFF;
   bool timed_out = false;  // killed when its time was up
   std::string out;
   std::string err;
@@ -68,6 +79,7 @@ class RunningTool {
 
   int pid_ = -1;
   std::optional<int> status_;
+  std::optional<std::uint32_t> code_;
   std::filesystem::path dir_;
 };
 

@@ -1,8 +1,10 @@
 // What the terminal's SQLite stores (registry.db, objectstore.db) share: one
-// connection per process and file, opened in WAL mode with a busy time-out
-// (so that the terminal's processes take turns as writers), prepared
-// statements that finalize themselves, and transactions that roll back unless
-// committed, so that every change is one transaction.
+// connection per process and file, opened only when the file is sound (a
+// damaged store is refused and nothing is written to it; a missing one is made
+// new as a whole), in WAL mode with a busy time-out so that the terminal's
+// processes take turns as writers; prepared statements that finalize
+// themselves, and transactions that roll back unless committed, so that every
+// change is one transaction.
 #pragma once
 #include <sqlite3.h>
 
@@ -16,17 +18,18 @@
 
 namespace ce::sql {
 
+// Makes a store's tables (inside a write transaction); true when it could.
+using Setup = std::function<bool(sqlite3* db)>;
+
 // A store's connection, shared by the process's threads under its lock.
 class Connection {
  public:
-  // Sets up a new file or checks an existing one (in a write transaction):
-  // true when the store can be used.
-  using Setup = std::function<bool(sqlite3* db)>;
-
-  // The connection of this process to `file`, opened (WAL, foreign keys, busy
-  // time-out) and set up the first time; null when it cannot be opened. A
-  // forked child gets a connection of its own, never its parent's.
-  static Connection* Of(const std::filesystem::path& file, const Setup& setup);
+  // The connection of this process to the store `file`, opened and set up
+  // the first time. Null with the last error, 1009 (ERROR_BADDB) when the
+  // file is damaged or 1016 when it cannot be opened or set up, and
+  // `problem` (when given) "<file> <what is wrong>". A forked child gets a
+  // connection of its own, never its parent's.
+  static Connection* Of(const std::filesystem::path& file, const Setup& setup, std::string* problem = nullptr);
   ~Connection();
 
   std::mutex& Lock() { return lock_; }
@@ -50,18 +53,15 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   bool Ok() const { return stmt_ != nullptr; }
   Statement& Bind(int i, std::int64_t v);
-  Statement& BindReal(int i, double v);
   Statement& BindBlob(int i, const void* data, std::size_t size);
   Statement& BindText16(int i, std::u16string_view text);  // as a blob of UTF-16LE units
   // SQLITE_ROW, SQLITE_DONE or an error.
   int Step();
-  // Runs the statement again with new bindings.
-  void Reset();
   bool IsNull(int col);
   std::int64_t Int(int col);
-  double Real(int col);
   std::vector<std::uint8_t> Blob(int col);
   std::u16string Text16(int col);
+  sqlite3_stmt* Raw() { return stmt_; }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

@@ -1,5 +1,7 @@
 // The socket error numbers that the platform's socket calls leave as the
-// thread's last error (WSAGetLastError). Kept apart from ce/socket.h so that
+// thread's last error (WSAGetLastError). They sit in base beside the other
+// error numbers (ce/last_error.h), because the infrared medium under the
+// socket service answers with them too; and apart from ce/socket.h, so that
 // code which also uses the host's own socket headers can name them.
 #pragma once
 #include "ce/types.h"

@@ -1,5 +1,5 @@
-// IrDA sockets (AF_IRDA, SOCK_STREAM) over the simulated infrared medium
-// (ce/irda_medium.h): addresses, and the IrLMP options of level SOL_IRLMP.
+// The IrDA family of the socket API (AF_IRDA, SOCK_STREAM) over the simulated
+// infrared medium (ce/irda_medium.h): addresses, and the IrLMP options of level SOL_IRLMP.
 //
 //   getsockopt IRLMP_ENUMDEVICES  DEVICELIST: the devices in range (as many
 //                                 as the buffer holds; numDevice 0 for none)

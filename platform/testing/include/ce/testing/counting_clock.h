@@ -1,0 +1,41 @@
+// A manual clock that counts how often threads other than the test's own
+// read it. A thread that waits with a time-out on the clock reads it each time
+// it looks whether its time has come, so once it has read the clock twice
+// after the test moved it, it has seen the new time and gone on (a time-out
+// that was due has fired, a wrong one would have shown):
+//
+//   clock->Advance(499);
+//   ASSERT_TRUE(clock->ReadAgain("the waiter looks at the new time"));
+//   EXPECT_EQ(ticks, 0);
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string_view>
+#include <thread>
+
+#include "ce/clock.h"
+#include "ce/testing/wait_until.h"
+
+namespace ce::test {
+
+class ReadCountingClock : public ManualClock {
+ public:
+  using ManualClock::ManualClock;
+  std::uint64_t NowMs() override {
+    if (std::this_thread::get_id() != test_thread_) reads_.fetch_add(1);
+    return ManualClock::NowMs();
+  }
+  int Reads() const { return reads_.load(); }
+  // Other threads have read the clock `times` more times from now on.
+  ::testing::AssertionResult ReadAgain(std::string_view what, int times = 2) {
+    const int from = Reads();
+    return WaitUntil([&] { return Reads() >= from + times; }, what);
+  }
+
+ private:
+  std::thread::id test_thread_ = std::this_thread::get_id();
+  std::atomic<int> reads_{0};
+};
+
+}  // namespace ce::test
