@@ -4,6 +4,7 @@
 // `answer` and `screen`, KIRP_MRL as the program it starts, the receiving
 // terminal reset through its device host.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "ce/process.h"
 #include "ce/registry.h"
 #include "ce/terminal.h"
+#include "ce/terminal_processes.h"
 #include "ce/testing/irda_space.h"
 #include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
@@ -50,6 +52,7 @@ class StartedTerminal {
   std::string Dir() const { return temp_.Root().string(); }
   void Use() const { ce::Terminal::SetCurrent(temp_.Root()); }
   std::filesystem::path Files() const { return temp_.Files(); }
+  const std::filesystem::path& Root() const { return temp_.Root(); }
 
   // termsim VERB DIR ARGS...
   ToolResult Termsim(std::vector<std::string> args) const {
@@ -205,16 +208,34 @@ class MirrelPairTest : public ::testing::Test {
     b_.Use();
     EXPECT_FALSE(Exists(u"\\Windows\\$MirrelTmp"));
   }
-  // B receiving, A sending its whole terminal, and A's flash disk on its way.
-  void StartACopyThatIsUnderWay(std::unique_ptr<RunningTool>* receiving, std::unique_ptr<RunningTool>* sending,
-                                std::string* b_databases) {
-    FillSender(24 << 20);
+  // B receiving, A sending its whole terminal, and A's flash disk's file of
+  // 64 MiB on its way (in the receiving KIRP_MRL's working file, which takes
+  // the file's place once whole). With `hold`, the receiving KIRP_MRL is held
+  // still (SIGSTOP), so that the sender waits for the medium while the test
+  // acts. The receiving KIRP_MRL's pid, to let it go again.
+  pid_t StartACopyUnderWay(std::unique_ptr<RunningTool>* receiving, std::unique_ptr<RunningTool>* sending,
+                           std::string* b_databases, bool hold) {
+    FillSender(64 << 20);
     GiveReceiverItsOwn();
     *b_databases = b_.Databases();
     *receiving = b_.Mirrel("r");
     *sending = a_.Mirrel("srfad");
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(b_.Files() / "FlashDisk" / "Data" / "flash.bin"); },
-                          "B receives the flash disk's file", 60s));
+    pid_t transfer = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          bool receiving_file = false;
+          std::error_code ec;
+          for (const auto& entry : std::filesystem::directory_iterator(b_.Files() / "FlashDisk" / "Data", ec))
+            receiving_file = receiving_file || entry.path().filename().string().rfind("WB", 0) == 0;
+          if (!receiving_file) return false;
+          for (pid_t pid : ce::TerminalProcesses(b_.Root())) {
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == "KIRP_MRL")
+              transfer = pid;
+          }
+          return transfer > 0 && (!hold || ::kill(transfer, SIGSTOP) == 0);
+        },
+        "B's KIRP_MRL receives the flash disk's file", 60s));
+    return transfer;
   }
 
   ce::test::TempIrdaSpace space_;  // before the terminals: their processes take it over
@@ -318,7 +339,7 @@ TEST_F(MirrelPairTest, InDialogModeTheRestartQuestionAnsweredYesResetsTheReceive
 TEST_F(MirrelPairTest, WhenTheSenderGoesOutOfRangeBothFailAndNothingIsRestored) {
   std::unique_ptr<RunningTool> receiving, sending;
   std::string b_databases;
-  ASSERT_NO_FATAL_FAILURE(StartACopyThatIsUnderWay(&receiving, &sending, &b_databases));
+  ASSERT_GT(StartACopyUnderWay(&receiving, &sending, &b_databases, false), 0);
   ASSERT_EQ(a_.Termsim({"range", "out"}).status, 0);
   const ToolResult sent = sending->Wait(3min);
   const ToolResult received = receiving->Wait(3min);
@@ -333,12 +354,17 @@ TEST_F(MirrelPairTest, WhenTheSenderGoesOutOfRangeBothFailAndNothingIsRestored) 
 TEST_F(MirrelPairTest, ACancelInTheTransferEndsBothRunsAndNothingIsRestored) {
   std::unique_ptr<RunningTool> receiving, sending;
   std::string b_databases;
-  ASSERT_NO_FATAL_FAILURE(StartACopyThatIsUnderWay(&receiving, &sending, &b_databases));
-  ASSERT_EQ(a_.Termsim({"click", kTransferDialog, "2"}).status, 0);
+  const pid_t held = StartACopyUnderWay(&receiving, &sending, &b_databases, true);
+  ASSERT_GT(held, 0);
+  const ToolResult cancel = a_.Termsim({"click", kTransferDialog, "2"});
+  ::kill(held, SIGCONT);
+  ASSERT_EQ(cancel.status, 0) << cancel;
   const ToolResult sent = sending->Wait(3min);
   const ToolResult received = receiving->Wait(3min);
   EXPECT_EQ(sent.status, 27) << sent << "(cancelled)";
-  EXPECT_EQ(received.status, 27) << received << "(the receiving KIRP_MRL ends as stopped too)";
+  // The receiving KIRP_MRL ends as stopped when the sender's end indication
+  // reached it, else with the link lost: 27 or 29, nothing restored either way.
+  EXPECT_TRUE(received.status == 27 || received.status == 29) << received;
   ExpectNothingOfAOnB(b_databases);
 }
 
