@@ -105,7 +105,8 @@ function(ce_check_platform_layering)
   endif()
 endfunction()
 
-# A GoogleTest unit test, registered with CTest.
+# A GoogleTest unit test, registered with CTest. A test whose code or whose
+# code under test runs threads carries LABELS threads.
 #   orvik_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
 function(orvik_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -117,6 +118,14 @@ function(orvik_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ORVIK_BIN=${CMAKE_BINARY_DIR}/bin;ORVIK_LIB=${CMAKE_BINARY_DIR}/lib")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  # The tests labelled "threads" (scripts/test-threads runs them under
+  # ThreadSanitizer) and what they start: target orvik_threaded_tests.
+  if("threads" IN_LIST T_LABELS)
+    if(NOT TARGET orvik_threaded_tests)
+      add_custom_target(orvik_threaded_tests)
+    endif()
+    add_dependencies(orvik_threaded_tests ${name})
   endif()
 endfunction()
 

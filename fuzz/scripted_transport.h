@@ -21,6 +21,9 @@ class ScriptedTransport : public LinkTransport {
   int Receive(std::uint8_t* buffer, std::size_t length) override;
   int ArmTimeout(int kind) override;
   int InputPending() override { return bytes_.empty() ? 0 : 1; }
+  // A script has no line to drop or to wait on.
+  void Close() override {}
+  void WaitDisconnect() override {}
 
   std::size_t BytesLeft() const { return bytes_.size(); }
 

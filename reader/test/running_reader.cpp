@@ -14,7 +14,9 @@
 #include "ce/process.h"
 #include "ce/standin_devices.h"
 #include "ce/terminal.h"
+#include "ce/testing/device_control.h"
 #include "ce/testing/run_tool.h"
+#include "ce/testing/sample_text.h"
 #include "ce/text.h"
 
 namespace kx::testing {
@@ -50,13 +52,7 @@ ce::GrayImage Drawn(const std::string& format, const std::string& text) {
 std::filesystem::path Samples() { return ORVIK_SAMPLES; }
 bool HaveSamples() { return std::filesystem::exists(Samples()); }
 
-std::string SampleText(const std::string& picture) {
-  auto file = Samples() / picture;
-  file.replace_extension(".txt");
-  std::stringstream s;
-  s << std::ifstream(file, std::ios::binary).rdbuf();
-  return s.str();
-}
+std::string SampleText(const std::string& picture) { return ce::test::SampleText(Samples() / picture); }
 
 Reading Read(uint32_t time_limit, KXKeepGoingFn keep_going) {
   Reading r;
@@ -107,25 +103,13 @@ void RunningReaderTest::ShowSample(const std::string& picture) {
 
 void RunningReaderTest::ShowNothing() { Termsim({"scene", dir, "none"}); }
 
-namespace {
-
-std::string Control(const char16_t* device, ce::DWORD code) {
-  ce::UniqueHandle h(ce::CreateFile(device, 0, 0, ce::OPEN_EXISTING, 0));
-  if (!h) return "cannot open";
-  std::string out(65536, '\0');
-  ce::DWORD returned = 0;
-  if (!ce::DeviceIoControl(h.get(), code, nullptr, 0, out.data(), static_cast<ce::DWORD>(out.size()), &returned))
-    return "refused";
-  return out.substr(0, returned);
-}
-
-}  // namespace
-
 std::string RunningReaderTest::Requests(const char16_t* device) {
-  return Control(device, ce::STANDIN_CODE_REQUESTS);
+  return ce::test::DeviceControl(device, ce::STANDIN_CODE_REQUESTS);
 }
 
-void RunningReaderTest::ClearRequests(const char16_t* device) { Control(device, ce::STANDIN_CODE_CLEAR_REQUESTS); }
+void RunningReaderTest::ClearRequests(const char16_t* device) {
+  ce::test::DeviceControl(device, ce::STANDIN_CODE_CLEAR_REQUESTS);
+}
 
 std::unique_ptr<ce::test::RunningTool> RunningReaderTest::Spawn(const std::vector<std::string>& argv) {
   return std::make_unique<ce::test::RunningTool>(argv, ce::test::InTerminal(term.Root()));

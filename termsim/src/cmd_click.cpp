@@ -2,7 +2,10 @@
 // would. WINDOW is the window's title, its class or its handle (0x...);
 // CONTROL is the control's id, or ok, close or help for the buttons of the
 // window's caption or command bar (a menu command of the command bar is
-// chosen by its id).
+// chosen by its id). ID@X,Y taps a place of the control's client area (one
+// beside it, on a scroll bar, taps the bar); ID:PART taps a part of its
+// scroll bar or scroll arrows (up, down, page-up, page-down, left, right,
+// page-left, page-right). Without the id, @X,Y and :PART tap the window.
 #include "ce/operate.h"
 #include "ce/text.h"
 #include "command.h"
@@ -12,7 +15,7 @@ namespace {
 
 int RunClick(const std::vector<std::string>& args) {
   if (args.size() != 3) {
-    termsim::Complain("usage: termsim click DIR WINDOW CONTROL-ID");
+    termsim::Complain("usage: termsim click DIR WINDOW CONTROL (ID, ID@X,Y, ID:PART, ok, close, help)");
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 2;
@@ -23,5 +26,7 @@ int RunClick(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TERMSIM_COMMAND("click", "DIR WINDOW CONTROL-ID",
-                "taps a control of a window (title, class or 0x-handle; control id, or ok, close, help)", RunClick);
+TERMSIM_COMMAND("click", "DIR WINDOW CONTROL",
+                "taps a control of a window (title, class or 0x-handle; control id, ID@X,Y, ID:up|down|page-up|"
+                "page-down|left|right|page-left|page-right, or ok, close, help)",
+                RunClick);

@@ -1,8 +1,10 @@
 // termsim devices DIR: the terminal's LEDs, buzzer and keypad as a person
-// looking at it would see them.
+// looking at it would see them, and its imager's aimer and illumination.
 #include <cstdio>
 
+#include "ce/scan_engine.h"
 #include "ce/standin_devices.h"
+#include "ce/terminal.h"
 #include "command.h"
 #include "device_session.h"
 
@@ -16,6 +18,13 @@ bool Show(const char* device) {
   return true;
 }
 
+// The imager as the engine driver recorded it (nothing before it has run).
+void ShowImager() {
+  const auto state = ce::scan::ReadScanEngineState(ce::Terminal::Current().Run());
+  if (!state) return;
+  std::printf("imager: aimer %s, illumination %s\n", state->aimer ? "on" : "off", state->illumination ? "on" : "off");
+}
+
 int RunDevices(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     termsim::Complain("usage: termsim devices DIR");
@@ -25,9 +34,10 @@ int RunDevices(const std::vector<std::string>& args) {
   bool ok = Show("LED1:");
   ok = Show("BUZ1:") && ok;
   ok = Show("KBD1:") && ok;
+  ShowImager();
   return ok ? 0 : 1;
 }
 
 }  // namespace
 
-TERMSIM_COMMAND("devices", "DIR", "shows the terminal's LEDs, last buzzer sound and key mode", RunDevices);
+TERMSIM_COMMAND("devices", "DIR", "shows the terminal's LEDs, last buzzer sound, key mode and imager lights", RunDevices);

@@ -1,9 +1,12 @@
-// termsim key DIR KEY [down|up]: a key of the terminal's keypad going down
-// and up (or only down, or only up: a trigger held), as the keyboard driver
-// reports it. KEY is a virtual key number (0x87) or a name: F1..F24, ENTER,
-// TAB, ESC, SPACE, BACK, LEFT, RIGHT, UP, DOWN, SHIFT, CTRL, ALT.
+// termsim key DIR KEY [down|up|--hold MS]: a key of the terminal's keypad
+// going down and up (or only down, or only up: a trigger held and let go; or
+// held for MS milliseconds), as the keyboard driver reports it. KEY is a
+// virtual key number (0x87) or a name: F1..F24, ENTER, TAB, ESC, SPACE, BACK,
+// LEFT, RIGHT, UP, DOWN, SHIFT, CTRL, ALT.
+#include <chrono>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 #include "ce/keyboard.h"
 #include "command.h"
@@ -39,10 +42,23 @@ bool ParseKey(const std::string& name, ce::BYTE* vk) {
   return false;
 }
 
+constexpr char kUsage[] = "usage: termsim key DIR KEY [down|up|--hold MS]";
+
 int RunKey(const std::vector<std::string>& args) {
-  if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "down" && args[2] != "up")) {
-    termsim::Complain("usage: termsim key DIR KEY [down|up]");
+  const bool hold = args.size() == 4 && args[2] == "--hold";
+  if (args.size() < 2 || args.size() > 4 || (args.size() == 3 && args[2] != "down" && args[2] != "up") ||
+      (args.size() == 4 && !hold)) {
+    termsim::Complain(kUsage);
     return 2;
+  }
+  long hold_ms = 0;
+  if (hold) {
+    char* end = nullptr;
+    hold_ms = std::strtol(args[3].c_str(), &end, 10);
+    if (args[3].empty() || *end != 0 || hold_ms < 0 || hold_ms > 600000) {
+      termsim::Complain("MS is a number of milliseconds, 0 to 600000");
+      return 2;
+    }
   }
   ce::BYTE vk;
   if (!ParseKey(args[1], &vk)) {
@@ -50,13 +66,15 @@ int RunKey(const std::vector<std::string>& args) {
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 2;
-  bool down = args.size() == 2 || args[2] == "down";
-  bool up = args.size() == 2 || args[2] == "up";
+  bool down = args.size() != 3 || args[2] == "down";
+  bool up = args.size() != 3 || args[2] == "up";
   if (down) ce::keybd_event(vk, 0, 0, 0);
+  if (hold) std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
   if (up) ce::keybd_event(vk, 0, ce::KEYEVENTF_KEYUP, 0);
   return 0;
 }
 
 }  // namespace
 
-TERMSIM_COMMAND("key", "DIR KEY [down|up]", "presses (or holds down, or releases) a key of the keypad", RunKey);
+TERMSIM_COMMAND("key", "DIR KEY [down|up|--hold MS]",
+                "presses (or holds down, or releases, or holds for MS ms) a key of the keypad", RunKey);

@@ -1,7 +1,8 @@
 // termsim screen DIR [FILE.png]: lists the terminal's top-level windows,
 // topmost first, each with its controls (id, class, text, state), and the
 // notification icons, and saves a picture of the screen as PNG when a file is
-// named.
+// named (saying so, once, when no font file is found and the built-in ASCII
+// font draws the text).
 #include <cstdio>
 
 #include "ce/operate.h"
@@ -18,6 +19,7 @@ int RunScreen(const std::vector<std::string>& args) {
   std::fputs(ce::operate::FormatScreen(ce::operate::DescribeScreen()).c_str(), stdout);
   std::fputs(ce::operate::FormatTray(ce::operate::DescribeTray()).c_str(), stdout);
   if (args.size() == 2) {
+    if (std::string note = ce::operate::ScreenTextNote(); !note.empty()) termsim::Complain(note);
     std::string error;
     if (!ce::operate::SavePng(ce::operate::CaptureScreen(), args[1], &error)) {
       termsim::Complain(error);

@@ -1,6 +1,7 @@
 // termsim select DIR WINDOW CONTROL-ID ITEM: chooses an item of a list box,
 // combo box or tab control by its text, as a person would (a combo box is
-// opened and the item tapped in its list).
+// opened and the item tapped in its list; a list or a row of tabs that shows
+// only some of its items is scrolled with its bar or arrows first).
 #include <cstdlib>
 
 #include "ce/operate.h"

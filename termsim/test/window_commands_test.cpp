@@ -1,6 +1,6 @@
 // The terminal tool's window commands against a real program running in a
 // terminal (the window system's probe program): screen, click, type, answer,
-// key.
+// key, select.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -50,7 +50,9 @@ class WindowCommands : public ::testing::Test {
   // `termsim screen` lists `text`, within a few seconds.
   ::testing::AssertionResult ScreenShows(const std::string& text) {
     return ce::test::WaitUntil(
-        [&] { return Termsim({"screen", root_.string()}).out.find(text) != std::string::npos; },
+        [&] {
+          return Termsim({"screen", root_.string()}).out.find(text) != std::string::npos;
+        },
         "the screen shows " + text);
   }
 
@@ -110,6 +112,55 @@ TEST_F(WindowCommands, KeyCommandReachesTheHotKeyOfAProgram) {
   EXPECT_FALSE(ce::GetAsyncKeyState(0x87) & 0x8000);
   EXPECT_EQ(Termsim({"key", root_.string(), "NOKEY"}).status, 2);
   EXPECT_EQ(Termsim({"click", root_.string(), "Probe", "close"}).status, 1) << "a hidden window cannot be tapped";
+}
+
+TEST_F(WindowCommands, OperatorReachesEveryTabAndScrollsTheNotes) {
+  StartProbe("sheet");
+  ASSERT_TRUE(ScreenShows("\"設定\" class Dialog"));
+  // Tabs out of view come through the row's arrows, as an operator taps them.
+  for (std::string tab : {"ｲﾒｰｼﾞｬ", "一般", "PDF417", "Code 39"}) {
+    Outcome o = Termsim({"select", root_.string(), "設定", "108", tab});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(ScreenShows("[selected: " + tab + "]")) << tab;
+  }
+  Outcome none = Termsim({"select", root_.string(), "設定", "108", "無い"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no tab \"無い\""), std::string::npos) << none.err;
+  // The notes scroll by their bar; they have no sideways bar.
+  EXPECT_EQ(Termsim({"click", root_.string(), "設定", "1001:page-down"}).status, 0);
+  EXPECT_EQ(Termsim({"click", root_.string(), "設定", "1001:down"}).status, 0);
+  Outcome side = Termsim({"click", root_.string(), "設定", "1001:right"});
+  EXPECT_EQ(side.status, 1);
+  EXPECT_NE(side.err.find("shows no right part"), std::string::npos) << side.err;
+  // The picture is drawn from the font file: no word of the built-in font.
+  auto shot = work_ / "sheet.png";
+  Outcome s = Termsim({"screen", root_.string(), shot.string()});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.err, "");
+  if (const char* keep = std::getenv("ORVIK_KEEP_SCREENS"))
+    std::filesystem::copy_file(shot, std::filesystem::path(keep) / "sheet.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(WindowCommands, ScreenSaysOnceWhenTheBuiltInFontDrawsTheText) {
+  auto missing = (work_ / "no-such-font.ttf").string();
+  ASSERT_TRUE(ce::Terminal(root_).UpdateConf([&](ce::TerminalConf& c) { c.Set("screen_font", missing); }));
+  StartProbe("sheet");
+  ASSERT_TRUE(ScreenShows("\"設定\" class Dialog"));
+  auto shot = work_ / "fallback.png";
+  Outcome s = Termsim({"screen", root_.string(), shot.string()});
+  ASSERT_EQ(s.status, 0) << s.err;
+  std::string note = "built-in ASCII font";
+  auto first = s.err.find(note);
+  ASSERT_NE(first, std::string::npos) << s.err;
+  EXPECT_EQ(s.err.find(note, first + 1), std::string::npos) << "said once: " << s.err;
+  EXPECT_NE(s.err.find(missing), std::string::npos) << s.err;
+  EXPECT_NE(s.out.find("[selected: 一般]"), std::string::npos) << "the listing is as ever";
+  ce::operate::Image picture;
+  std::string error;
+  EXPECT_TRUE(ce::operate::ReadPng(shot, &picture, &error)) << error;
+  // Without a picture the listing says nothing of fonts.
+  EXPECT_EQ(Termsim({"screen", root_.string()}).err, "");
 }
 
 }  // namespace

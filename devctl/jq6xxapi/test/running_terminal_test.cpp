@@ -9,6 +9,7 @@
 #include "ce/file.h"
 #include "ce/standin_devices.h"
 #include "ce/terminal.h"
+#include "ce/testing/device_control.h"
 #include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/testing/wait_until.h"
@@ -41,15 +42,7 @@ class RunningTerminalTest : public ::testing::Test {
   void TearDown() override { Termsim({"stop", dir}); }
 
   static std::string Control(const char16_t* device, ce::DWORD code, std::vector<ce::DWORD> in = {}) {
-    ce::UniqueHandle h(ce::CreateFile(device, 0, 0, ce::OPEN_EXISTING, 0));
-    if (!h) return "cannot open";
-    std::string out(8192, '\0');
-    ce::DWORD returned = 0;
-    if (!ce::DeviceIoControl(h.get(), code, in.empty() ? nullptr : in.data(), static_cast<ce::DWORD>(in.size() * 4),
-                             out.data(), static_cast<ce::DWORD>(out.size()), &returned)) {
-      return "refused";
-    }
-    return out.substr(0, returned);
+    return ce::test::DeviceControl(device, code, in);
   }
   static bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

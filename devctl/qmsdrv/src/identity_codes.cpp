@@ -114,8 +114,8 @@ ce::DWORD ChangeBackupLife(QmsDriver& d, ce::DWORD mode) {
   // driver take it one after the other.
   std::lock_guard g(d.backup_lock);
   const ce::BOOL was_kernel = ce::SetKMode(1);
-  while (area[shared_area::kBackupLock] != 0) ce::Sleep(kLockPollMs);
-  area[shared_area::kBackupLock] = kLockHeld;
+  while (shared_area::ReadLockByte(area, shared_area::kBackupLock) != 0) ce::Sleep(kLockPollMs);
+  shared_area::WriteLockByte(area, shared_area::kBackupLock, kLockHeld);
   const bool set_b = area[shared_area::kBackupSelector] != 0;
   ce::SYSTEM_POWER_STATUS_EX2 battery{};
   ce::GetSystemPowerStatusEx2(&battery, sizeof battery, 1);
@@ -131,7 +131,7 @@ ce::DWORD ChangeBackupLife(QmsDriver& d, ce::DWORD mode) {
     result = QMS_BACKUP_LIFE_LONG;
   }
   area[shared_area::kBackupChanged] = 1;
-  area[shared_area::kBackupLock] = 0;
+  shared_area::WriteLockByte(area, shared_area::kBackupLock, 0);
   ce::SetKMode(was_kernel);
   return result;
 }

@@ -6,6 +6,7 @@
 
 #include "ce/battery.h"
 #include "ce/file.h"
+#include "platform_shared_area.h"
 #include "power_terminal.h"
 #include "qms_client.h"
 #include "qms_records.h"
@@ -140,14 +141,16 @@ TEST_F(QmsBackupLife, TheLongLifeSetNeedsAVoltageAboveItsThreshold) {
 TEST_F(QmsBackupLife, AChangeWaitsForThePlatformsLockByte) {
   Install(true, 4139);
   SetBattery(t.Board(), 4000, 25);
-  ram[0x63A] = 5;  // the platform's own code is changing the thresholds
+  // The platform's own code is changing the thresholds (it holds the lock
+  // byte, which it takes and gives back from its own thread).
+  shared_area::WriteLockByte(ram, shared_area::kBackupLock, 5);
   auto change = std::async(std::launch::async, [] { return QMSSetBackupLife(1); });
   for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(ce::test::WaitUntil([&] { return t.Clock().Sleepers() > 0; }, "the change waits for the lock byte"));
+    EXPECT_TRUE(ce::test::WaitUntil([&] { return t.Clock().Sleepers() > 0; }, "the change waits for the lock byte"));
     t.Clock().Advance(200);
   }
   EXPECT_EQ(change.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
-  ram[0x63A] = 0;
+  shared_area::WriteLockByte(ram, shared_area::kBackupLock, 0);
   while (change.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) t.Clock().Advance(200);
   EXPECT_EQ(change.get(), 1u);
   EXPECT_EQ(ram[0x63A], 0);

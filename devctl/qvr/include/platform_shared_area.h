@@ -33,4 +33,15 @@ inline void WriteWord(volatile std::uint8_t* area, std::uint32_t offset, std::ui
   for (int i = 0; i < 4; ++i) area[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// A lock byte (kBackupLock) is taken and given back by the platform's own
+// code while a driver looks at it on another thread: each access is one
+// atomic byte, and what the holder wrote before it gave the lock back is seen
+// by the next taker.
+inline std::uint8_t ReadLockByte(const volatile std::uint8_t* area, std::uint32_t offset) {
+  return __atomic_load_n(&area[offset], __ATOMIC_ACQUIRE);
+}
+inline void WriteLockByte(volatile std::uint8_t* area, std::uint32_t offset, std::uint8_t value) {
+  __atomic_store_n(&area[offset], value, __ATOMIC_RELEASE);
+}
+
 }  // namespace shared_area

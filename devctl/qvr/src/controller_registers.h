@@ -16,6 +16,12 @@ constexpr ce::DWORD kResetKey = 0xA4;
 constexpr ce::DWORD kConfig = 0xA8;
 
 constexpr ce::DWORD kStatusPowerOff = 0x10;
-constexpr ce::DWORD kPowerKey = 0x40;  // status: the key is up; enable: its interrupt
+constexpr ce::DWORD kPowerKey = 0x40;  // status: the key is held down; enable: its interrupt
+
+// The causes the driver enables when it starts and again at every resume:
+// all that it handles but the power key, whose interrupt waits until the key
+// has been let go once (KeyReleaseWatch).
+constexpr ce::DWORD kRunningCauses = 0x1043E;
+static_assert((kRunningCauses & kPowerKey) == 0);
 
 }  // namespace qvr

@@ -19,7 +19,6 @@ constexpr ce::DWORD kInterruptControllerAddress = 0x40D00000;
 constexpr ce::DWORD kInterruptControllerSize = 24;
 
 constexpr ce::DWORD kDefaultSysintr = 29;
-constexpr ce::DWORD kStartupCauses = 0x1043E;
 
 // The operating system's flash: the block at 0xB8300000 and every 256 KB block
 // from 0xB8400000 up to the information block. Every command goes to both
@@ -140,7 +139,7 @@ ce::DWORD QvrDevice::Init(const char16_t*, const void*) {
   {
     DeviceLock g(device_mutex_);
     AcknowledgeAll();
-    UpdateReg(kEnable, 0, kStartupCauses);
+    UpdateReg(kEnable, 0, kRunningCauses);
   }
   armed_ = true;
   return 1;

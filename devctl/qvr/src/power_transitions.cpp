@@ -8,8 +8,6 @@ namespace qvr {
 
 namespace {
 
-constexpr ce::DWORD kResumeCauses = 0x1043E;
-
 // The 19 words the controller does not keep while the terminal is off.
 constexpr ce::DWORD kSavedOffsets[] = {0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x20, 0x24, 0x28, 0x2C,
                                        0x44, 0x48, 0x4C, 0x50, 0x54, 0x58, 0x5C, 0x60, 0x64};
@@ -33,7 +31,7 @@ ce::DWORD QvrDevice::PowerUp(ce::DWORD arg) {
   key_down_ = false;
   notice_posted_ = false;
   AcknowledgeAll();
-  UpdateReg(kEnable, 0, kResumeCauses);
+  UpdateReg(kEnable, 0, kRunningCauses);
   armed_ = true;
   return arg;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 #include <vector>
@@ -9,37 +10,38 @@
 
 namespace {
 
+// Counts the objects alive (made and dropped on any thread).
 struct Counted : ce::HandleObject {
-  explicit Counted(int* alive) : alive_(alive) { ++*alive_; }
+  explicit Counted(std::atomic<int>* alive) : alive_(alive) { ++*alive_; }
   ~Counted() override { --*alive_; }
   const char* Kind() const override { return "counted"; }
-  int* alive_;
+  std::atomic<int>* alive_;
 };
 
 TEST(HandleTable, CloseDropsObjectAndSecondCloseFails) {
-  int alive = 0;
+  std::atomic<int> alive{0};
   ce::HANDLE h = ce::InsertHandle(std::make_shared<Counted>(&alive));
-  EXPECT_EQ(alive, 1);
+  EXPECT_EQ(alive.load(), 1);
   EXPECT_TRUE(ce::LookupHandleAs<Counted>(h));
   EXPECT_EQ(ce::CloseHandle(h), 1);
-  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(alive.load(), 0);
   EXPECT_EQ(ce::CloseHandle(h), 0);
   EXPECT_EQ(ce::GetLastError(), ce::ERROR_INVALID_HANDLE);
   EXPECT_EQ(ce::LookupHandle(h), nullptr);
 }
 
 TEST(HandleTable, ObjectOutlivesCloseWhileInUse) {
-  int alive = 0;
+  std::atomic<int> alive{0};
   ce::HANDLE h = ce::InsertHandle(std::make_shared<Counted>(&alive));
   auto held = ce::LookupHandle(h);
   ce::CloseHandle(h);
-  EXPECT_EQ(alive, 1);
+  EXPECT_EQ(alive.load(), 1);
   held.reset();
-  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(alive.load(), 0);
 }
 
 TEST(HandleTable, ConcurrentInsertsGiveDistinctHandles) {
-  int alive = 0;
+  std::atomic<int> alive{0};
   std::vector<std::thread> threads;
   std::vector<std::vector<ce::HANDLE>> got(4);
   for (int t = 0; t < 4; ++t)

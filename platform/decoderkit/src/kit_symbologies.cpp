@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "ce/text.h"
 #include "kit_text.h"
@@ -12,15 +13,54 @@ namespace ce::decoderkit {
 namespace {
 
 struct Letters {
+  int id;
   char kit, aim;
 };
-// Kit code letter and AIM letter by SymbologyId.
-constexpr Letters kLetters[kSymbologyCount] = {
-    {'z', 'z'}, {'Z', 'z'}, {'a', 'F'}, {'h', 'H'}, {'j', 'C'}, {'b', 'A'}, {'l', 'T'}, {'i', 'G'}, {'y', 'e'},
-    {'w', 'd'}, {'d', 'E'}, {'d', 'E'}, {'e', 'I'}, {'x', 'U'}, {'R', 'L'}, {'O', 'o'}, {'r', 'L'}, {'P', 'X'},
-    {'s', 'Q'}, {'y', 'e'}, {'c', 'E'}, {'c', 'E'}, {'c', 'E'}, {'j', 'C'}, {'B', 'X'}, {'C', 'X'}, {'A', 'X'},
-    {'f', 'R'}, {'q', 'O'}, {'J', 'X'}, {'L', 'X'}, {'K', 'X'}, {'g', 'M'}, {'T', 'L'},
+// Kit code letter and AIM letter of each symbology, a row for each
+// SymbologyId in its order (checked below).
+constexpr Letters kLetters[] = {
+    {kAztec, 'z', 'z'},
+    {kAztecMesa, 'Z', 'z'},
+    {kCodabar, 'a', 'F'},
+    {kCode11, 'h', 'H'},
+    {kCode128, 'j', 'C'},
+    {kCode39, 'b', 'A'},
+    {kCode49, 'l', 'T'},
+    {kCode93, 'i', 'G'},
+    {kComposite, 'y', 'e'},
+    {kDataMatrix, 'w', 'd'},
+    {kEan8, 'd', 'E'},
+    {kEan13, 'd', 'E'},
+    {kInt25, 'e', 'I'},
+    {kMaxicode, 'x', 'U'},
+    {kMicroPdf, 'R', 'L'},
+    {kOcr, 'O', 'o'},
+    {kPdf417, 'r', 'L'},
+    {kPostnet, 'P', 'X'},
+    {kQr, 's', 'Q'},
+    {kRss, 'y', 'e'},
+    {kUpcA, 'c', 'E'},
+    {kUpcE0, 'c', 'E'},
+    {kUpcE1, 'c', 'E'},
+    {kIsbt, 'j', 'C'},
+    {kBritishPost, 'B', 'X'},
+    {kCanadianPost, 'C', 'X'},
+    {kAustralianPost, 'A', 'X'},
+    {kIata, 'f', 'R'},
+    {kCodablock, 'q', 'O'},
+    {kJapanesePost, 'J', 'X'},
+    {kPlanet, 'L', 'X'},
+    {kDutchPost, 'K', 'X'},
+    {kMsi, 'g', 'M'},
+    {kTlCode39, 'T', 'L'},
 };
+static_assert(std::size(kLetters) == kSymbologyCount);
+constexpr bool RowsInIdOrder() {
+  for (int i = 0; i < kSymbologyCount; ++i)
+    if (kLetters[i].id != i) return false;
+  return true;
+}
+static_assert(RowsInIdOrder(), "each row of kLetters sits at its symbology's number");
 
 // The symbologies the decoder reads, and the formats that stand for them.
 struct FormatOf {
@@ -432,13 +472,7 @@ std::string Gs1FromBracketed(const std::string& text) {
 
 std::string CapCp932(std::string text, std::size_t limit) {
   if (text.size() <= limit) return text;
-  std::size_t at = 0;
-  while (at < limit) {
-    const std::size_t step = IsCp932LeadByte(static_cast<std::uint8_t>(text[at])) ? 2 : 1;
-    if (at + step > limit) break;
-    at += step;
-  }
-  text.resize(at);
+  text.resize(Cp932WholeCharacters(text, limit).size());
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include "barcode_pictures.h"
 #include "ce/scan_engine.h"
 #include "ce/terminal.h"
+#include "ce/testing/sample_text.h"
 #include "kit_exports.h"
 #include "kit_state.h"
 
@@ -18,13 +19,7 @@ namespace {
 using namespace ce::decoderkit;
 using namespace ce::decoderkit::testing;
 
-std::string SampleText(const std::string& picture) {
-  auto file = Samples() / picture;
-  file.replace_extension(".txt");
-  std::stringstream s;
-  s << std::ifstream(file, std::ios::binary).rdbuf();
-  return s.str();
-}
+std::string SampleText(const std::string& picture) { return ce::test::SampleText(Samples() / picture); }
 
 TEST(KitReading, SamplesOfEverySupportedFormatUnderTheDefaults) {
   if (!HaveSamples()) GTEST_SKIP() << "no samples";

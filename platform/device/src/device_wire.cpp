@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ce/unix_address.h"
+
 namespace ce::device_wire {
 
 namespace {
@@ -95,23 +97,15 @@ std::filesystem::path SocketPath(const std::filesystem::path& terminal_root) {
 
 bool SocketAddress(const std::filesystem::path& path, sockaddr_un* addr, socklen_t* len, int* dir_fd) {
   *dir_fd = -1;
-  *addr = sockaddr_un{};
-  addr->sun_family = AF_UNIX;
-  std::string p = path.string();
-  if (p.size() >= sizeof addr->sun_path) {
-    // Too long for the address: go through the open folder instead.
-    *dir_fd = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (*dir_fd < 0) return false;
-    p = "/proc/self/fd/" + std::to_string(*dir_fd) + "/" + path.filename().string();
-    if (p.size() >= sizeof addr->sun_path) {
-      ::close(*dir_fd);
-      *dir_fd = -1;
-      return false;
-    }
-  }
-  std::memcpy(addr->sun_path, p.c_str(), p.size() + 1);
-  *len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + p.size() + 1);
-  return true;
+  if (FillUnixAddress(path.native(), addr, len)) return true;
+  // Too long for the address: go through the open folder instead.
+  *dir_fd = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (*dir_fd < 0) return false;
+  const std::string p = "/proc/self/fd/" + std::to_string(*dir_fd) + "/" + path.filename().string();
+  if (FillUnixAddress(p, addr, len)) return true;
+  ::close(*dir_fd);
+  *dir_fd = -1;
+  return false;
 }
 
 bool PeerIsSameUser(int fd, pid_t* pid) {

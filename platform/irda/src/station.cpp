@@ -11,6 +11,7 @@
 
 #include "ce/irda_medium.h"
 #include "ce/socket_error.h"
+#include "ce/unix_address.h"
 #include "space.h"
 
 namespace ce::irda {
@@ -57,10 +58,10 @@ std::uint32_t LsapOfClass(DeviceRow& r, const std::string& class_name) {
 
 int NewSeqPacketSocket() { return ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
 
+// The space's socket paths fit an address (Space::SocketPath sees to it).
 sockaddr_un UnixAddress(const std::filesystem::path& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path.c_str(), path.native().size());
+  sockaddr_un addr;
+  FillUnixAddress(path.native(), &addr);
   return addr;
 }
 

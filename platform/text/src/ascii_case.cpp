@@ -13,7 +13,7 @@ char16_t UpperUnit(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<c
 std::string AsciiUpperCp932(std::string_view bytes) {
   std::string out(bytes);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    if (IsCp932LeadByte(static_cast<std::uint8_t>(out[i]))) {
+    if (Cp932CharLength(out, i) == 2) {
       ++i;  // the trail byte stays as it is
       continue;
     }

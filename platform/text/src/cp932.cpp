@@ -68,6 +68,20 @@ bool IsCp932TrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >=
 
 bool IsCp932LeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+std::size_t Cp932CharLength(std::string_view text, std::size_t at) {
+  return at + 1 < text.size() && IsCp932LeadByte(static_cast<std::uint8_t>(text[at])) ? 2 : 1;
+}
+
+std::string_view Cp932WholeCharacters(std::string_view text, std::size_t max_bytes, std::size_t max_chars) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < text.size() && chars < max_chars; ++chars) {
+    const std::size_t width = IsCp932LeadByte(static_cast<std::uint8_t>(text[end])) ? 2 : 1;
+    if (end + width > max_bytes || end + width > text.size()) break;
+    end += width;
+  }
+  return text.substr(0, end);
+}
+
 std::optional<std::u16string> Cp932ToUtf16(std::string_view bytes, Cp932Mode mode) {
   Converter& conv = ToWide();
   if (!conv.ok()) return std::nullopt;

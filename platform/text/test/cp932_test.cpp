@@ -97,6 +97,30 @@ TEST(Cp932, UpperCasingLeavesTrailBytesAlone) {
   EXPECT_GT(ce::CompareNoCaseCp932("\xe0\x40", "a"), 0);  // bytes compare unsigned
 }
 
+TEST(Cp932, WholeCharactersAreNeverCutInTwo) {
+  // "A", the double-byte character 0x955C, "B", then a lead byte alone.
+  const std::string_view text("A\x95\x5c" "B\x81", 5);
+  EXPECT_EQ(ce::Cp932CharLength(text, 0), 1u);
+  EXPECT_EQ(ce::Cp932CharLength(text, 1), 2u);
+  EXPECT_EQ(ce::Cp932CharLength(text, 3), 1u);
+  EXPECT_EQ(ce::Cp932CharLength(text, 4), 1u) << "a lead byte with nothing after it";
+  const struct {
+    std::size_t max_bytes, max_chars;
+    std::string_view cut;
+  } cases[] = {
+      {0, std::string_view::npos, ""},
+      {1, std::string_view::npos, "A"},
+      {2, std::string_view::npos, "A"},  // the second byte of 0x955C does not fit
+      {3, std::string_view::npos, "A\x95\x5c"},
+      {5, std::string_view::npos, "A\x95\x5c" "B"},  // the lone lead byte is no character
+      {99, std::string_view::npos, "A\x95\x5c" "B"},
+      {99, 2, "A\x95\x5c"},
+      {99, 0, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ce::Cp932WholeCharacters(text, c.max_bytes, c.max_chars), c.cut) << c.max_bytes << " " << c.max_chars;
+}
+
 TEST(Cp932, ConversionsOnManyThreads) {
   std::vector<std::thread> threads;
   std::vector<int> failures(4, 0);

@@ -1,9 +1,12 @@
 // The built-in font: 5 x 7 glyphs (with two rows for descenders) in 6 x 12
-// cells for ASCII; characters the font lacks are drawn as a box, twelve pixels
-// wide for wide (East Asian) characters and six for the others.
+// cells for ASCII, scaled by whole pixels for larger fonts. It draws the
+// screen only when no font file is found; every character it lacks (and, with
+// a font file, every character no font has, such as user-defined ones) is a
+// box with a pattern of its own, as wide as an ideograph for wide characters.
+#include <algorithm>
 #include <cstdint>
 
-#include "gdi_internal.h"
+#include "screen_font.h"
 
 namespace ce::win {
 
@@ -111,104 +114,81 @@ constexpr GlyphRows kGlyphs[95] = {
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00, 0, 0},        // ~
 };
 
+constexpr int kCellWidth = 6;
+constexpr int kCellHeight = 12;
 constexpr int kGlyphTop = 2;  // first glyph row inside the cell
-
-bool IsWide(char16_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6);
-}
-
-void DrawGlyph(DeviceContext& dc, int x, int y, char16_t c, bool bold) {
-  COLORREF ink = dc.text_color;
-  if (c >= 0x20 && c <= 0x7E) {
-    const GlyphRows& g = kGlyphs[c - 0x20];
-    for (int row = 0; row < 9; ++row)
-      for (int col = 0; col < 5; ++col)
-        if (g[row] & (0x10 >> col)) {
-          dc.Plot(x + col, y + kGlyphTop + row, ink);
-          if (bold) dc.Plot(x + col + 1, y + kGlyphTop + row, ink);
-        }
-    return;
-  }
-  if (c == u' ' || c == 0x3000 || c < 0x20) return;
-  // A box for a character the font does not draw, with a mark inside that
-  // differs between characters so that texts can still be told apart.
-  int w = CharWidth(c) - 1;
-  int top = y + kGlyphTop, bottom = y + kGlyphTop + 8;
-  for (int i = 0; i < w; ++i) {
-    dc.Plot(x + i, top, ink);
-    dc.Plot(x + i, bottom, ink);
-  }
-  for (int j = top; j <= bottom; ++j) {
-    dc.Plot(x, j, ink);
-    dc.Plot(x + w - 1, j, ink);
-  }
-  unsigned bits = (static_cast<unsigned>(c) * 2654435761u) >> 8;
-  for (int j = top + 2; j <= bottom - 2; ++j)
-    for (int i = 2; i <= w - 3; ++i, bits = (bits >> 1) | (bits << 31))
-      if (bits & 1) dc.Plot(x + i, j, ink);
-}
+constexpr int kBaseline = 9;  // rows of the cell above the baseline
 
 }  // namespace
 
-int CharWidth(char16_t c) {
-  if (c == u'\t') return kCellWidth * 4;
-  return IsWide(c) ? 2 * kCellWidth : kCellWidth;
+bool IsWideChar(char16_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
 }
 
-int TextWidth(std::u16string_view text, bool bold) {
-  int w = 0;
-  for (char16_t c : text) w += CharWidth(c);
-  return w + (bold && !text.empty() ? 1 : 0);
-}
+namespace {
 
-void DrawTextLine(DeviceContext& dc, int x, int y, std::u16string_view text, bool bold) {
-  if (dc.bk_mode == OPAQUE) dc.Fill(RECT{x, y, x + TextWidth(text, bold), y + kCellHeight}, dc.bk_color);
-  for (char16_t c : text) {
-    DrawGlyph(dc, x, y, c, bold);
-    x += CharWidth(c);
-  }
-}
+class BuiltinFont : public GlyphSource {
+ public:
+  explicit BuiltinFont(const FontRequest& r)
+      : scale_(std::max(1, (r.em + kCellHeight / 2) / kCellHeight)), bold_(r.bold) {}
 
-std::vector<std::u16string> WrapText(std::u16string_view text, int width, bool wrap, bool bold) {
-  std::vector<std::u16string> lines;
-  std::u16string cur;
-  auto flush = [&] {
-    lines.push_back(cur);
-    cur.clear();
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      flush();
-      continue;
+  int LineHeight() override { return kCellHeight * scale_; }
+  int Ascent() override { return kBaseline * scale_; }
+  double LinePerEm() override { return 1.0; }
+  bool Has(char16_t) override { return true; }
+
+  GlyphImage Render(char16_t c) override {
+    // Cell pixels first (6 or 12 wide, 12 high), scaled at the end.
+    int cell_w = IsWideChar(c) ? 2 * kCellWidth : kCellWidth;
+    std::vector<std::uint8_t> cell(static_cast<std::size_t>(cell_w) * kCellHeight, 0);
+    auto ink = [&](int x, int y) {
+      if (x >= 0 && x < cell_w && y >= 0 && y < kCellHeight) cell[static_cast<std::size_t>(y) * cell_w + x] = 255;
+    };
+    if (c >= 0x20 && c <= 0x7E) {
+      const GlyphRows& g = kGlyphs[c - 0x20];
+      for (int row = 0; row < 9; ++row)
+        for (int col = 0; col < 5; ++col)
+          if (g[row] & (0x10 >> col)) ink(col, kGlyphTop + row);
+    } else if (c != 0x3000 && c != 0xA0) {
+      // A box with a mark inside that differs between characters, so that
+      // texts can still be told apart.
+      int w = cell_w - 1;
+      int top = kGlyphTop, bottom = kGlyphTop + 8;
+      for (int i = 0; i < w; ++i) ink(i, top), ink(i, bottom);
+      for (int j = top; j <= bottom; ++j) ink(0, j), ink(w - 1, j);
+      unsigned bits = (static_cast<unsigned>(c) * 2654435761u) >> 8;
+      for (int j = top + 2; j <= bottom - 2; ++j)
+        for (int i = 2; i <= w - 3; ++i, bits = (bits >> 1) | (bits << 31))
+          if (bits & 1) ink(i, j);
     }
-    if (c == u'\n') {
-      flush();
-      continue;
-    }
-    cur.push_back(c);
-    if (wrap && width > 0 && TextWidth(cur, bold) > width && cur.size() > 1) {
-      // Break at the last blank, or before this character; a wide character
-      // may break anywhere.
-      std::size_t blank = cur.find_last_of(u' ');
-      if (blank != std::u16string::npos && blank > 0 && !IsWide(c)) {
-        std::u16string rest = cur.substr(blank + 1);
-        cur.resize(blank);
-        flush();
-        cur = rest;
-      } else {
-        char16_t last = cur.back();
-        cur.pop_back();
-        flush();
-        if (last != u' ') cur.push_back(last);
+    GlyphImage out;
+    int extra = bold_ ? 1 : 0;
+    out.width = (cell_w + extra) * scale_;
+    out.height = kCellHeight * scale_;
+    out.top = kBaseline * scale_;
+    out.advance = out.width;
+    out.coverage.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    for (int y = 0; y < out.height; ++y)
+      for (int x = 0; x < out.width; ++x) {
+        int cx = x / scale_, cy = y / scale_;
+        bool on = (cx < cell_w && cell[static_cast<std::size_t>(cy) * cell_w + cx]) ||
+                  (bold_ && cx >= 1 && cell[static_cast<std::size_t>(cy) * cell_w + cx - 1]);
+        if (on) out.coverage[static_cast<std::size_t>(y) * out.width + x] = 255;
       }
-    }
+    return out;
   }
-  flush();
-  return lines;
+
+ private:
+  int scale_;
+  bool bold_;
+};
+
+}  // namespace
+
+std::unique_ptr<GlyphSource> BuiltinSource(const FontRequest& request) {
+  return std::make_unique<BuiltinFont>(request);
 }
 
 }  // namespace ce::win

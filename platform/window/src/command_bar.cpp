@@ -12,6 +12,7 @@
 #include "command_bar_ids.h"
 #include "control_support.h"
 #include "gdi_internal.h"
+#include "screen_font.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -33,7 +34,7 @@ int BarWidth(HWND bar) {
 void Layout(HWND bar, BarState* s) {
   int x = 2;
   for (HWND b : s->menu_buttons) {
-    int w = TextWidth(GetWindowText(b), false) + 10;
+    int w = SystemFont()->Width(GetWindowText(b)) + 10;
     MoveWindow(b, x, 2, w, kCommandBarHeight - 4, 1);
     x += w + 2;
   }

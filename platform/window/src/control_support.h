@@ -28,6 +28,12 @@ void DropControlState(HWND hwnd) {
 // the context and paints the background; returns the brush used.
 HBRUSH PaintControlBackground(HWND hwnd, HDC dc, UINT ctlcolor_message);
 
+// A push button with a triangle on it, pointing one way: the arrows of
+// scroll bars, of a tab row that does not fit, of up-down controls and of
+// combo boxes.
+enum class Arrow { kUp, kDown, kLeft, kRight };
+void DrawArrowButton(HDC dc, const RECT& r, Arrow arrow, bool enabled, bool pushed = false);
+
 // Registers a control class of the platform.
 void RegisterControlClass(const char16_t* name, WNDPROC proc, HBRUSH background = nullptr);
 

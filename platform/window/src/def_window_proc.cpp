@@ -5,6 +5,7 @@
 #include "ce/gdi.h"
 #include "ce/message.h"
 #include "gdi_internal.h"
+#include "scroll_bar_internal.h"
 #include "window_system.h"
 
 namespace ce {
@@ -129,6 +130,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_POWERBROADCAST:
       return 1;
+    case WM_NCHITTEST: {
+      POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      Guard g(Lock());
+      return HitTest(*w, POINT{p.x - r.left, p.y - r.top});
+    }
+    case WM_NCLBUTTONDOWN:
+      if (wp == HTVSCROLL || wp == HTHSCROLL)
+        TapScrollBar(hwnd, wp == HTVSCROLL ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
     default:
       return 0;
   }

@@ -1,6 +1,9 @@
 // The edit control: single- and multi-line text entry with a caret and a
 // selection, a text limit, clipboard commands and change notifications. Its
-// text is the window text.
+// text is the window text. A multi-line box wraps its lines to its width
+// (unless it scrolls sideways), keeps the caret in view as text comes in,
+// and scrolls by keys, by its scroll bars and by EM_LINESCROLL. Lines,
+// caret places and taps are measured in the glyphs that are drawn.
 #include <algorithm>
 #include <cwctype>
 #include <string>
@@ -12,6 +15,7 @@
 #include "ce/message_box.h"
 #include "control_support.h"
 #include "gdi_internal.h"
+#include "screen_font.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -25,7 +29,11 @@ struct EditState {
   bool modified = false;
   bool focus = false;
   char16_t password = 0;
-  int scroll_x = 0;  // single-line: pixels scrolled left
+  int scroll_x = 0;   // pixels scrolled left (single-line, and lines that do not wrap)
+  int top_line = 0;   // multi-line: the first line in view
+  int goal_x = -1;    // multi-line: the caret's column kept while it moves up and down
+  bool vbar = false;  // made with WS_VSCROLL / WS_HSCROLL
+  bool hbar = false;
 };
 
 DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
@@ -48,8 +56,11 @@ void StoreText(HWND h, std::u16string text) {
 std::size_t SelLow(const EditState& s) { return std::min(s.sel_start, s.sel_end); }
 std::size_t SelHigh(const EditState& s) { return std::max(s.sel_start, s.sel_end); }
 
+void KeepCaretInView(HWND h, EditState* s);
+
 void Changed(HWND h, EditState* s) {
   s->modified = true;
+  KeepCaretInView(h, s);
   InvalidateRect(h, nullptr, 1);
   NotifyParent(h, EN_UPDATE);
   NotifyParent(h, EN_CHANGE);
@@ -127,11 +138,166 @@ void Paste(HWND h, EditState* s) {
   if (!text.empty()) ReplaceSelection(h, s, Filter(h, text), true);
 }
 
+// ---- where the text goes ----
+
+// The text as laid out in the box: its lines (one for a single-line box)
+// in the control's font.
+struct View {
+  std::shared_ptr<ScreenFont> font;
+  std::u16string text;  // as shown: a password box shows its mask
+  RECT area{};          // the text's room, in client coordinates
+  std::vector<TextRun> lines;
+  int line_height = 1;
+  int rows = 1;  // whole lines in view
+  bool multi = false;
+  bool wrap = false;
+};
+
+View Measure(HWND h, const EditState& s) {
+  View v;
+  v.font = FontFor(reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0)));
+  v.text = Text(h);
+  v.multi = Multi(h);
+  if (s.password && !v.multi) v.text.assign(v.text.size(), s.password);
+  GetClientRect(h, &v.area);
+  InflateRect(&v.area, -1, -1);
+  v.area.left += 1;
+  v.area.right -= 1;
+  v.line_height = std::max(1, v.font->Height());
+  v.rows = std::max<int>(1, (v.area.bottom - v.area.top) / v.line_height);
+  v.wrap = v.multi && !(Style(h) & (ES_AUTOHSCROLL | WS_HSCROLL));
+  if (v.multi)
+    v.lines = WrapRuns(*v.font, v.text, v.area.right - v.area.left, v.wrap);
+  else
+    v.lines = {TextRun{0, v.text.size()}};
+  return v;
+}
+
+std::u16string_view LineText(const View& v, std::size_t line) {
+  const TextRun& r = v.lines[line];
+  return std::u16string_view(v.text).substr(r.start, r.end - r.start);
+}
+
+// The line the caret is on: the last that starts at or before it.
+std::size_t LineOf(const View& v, std::size_t index) {
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < v.lines.size() && v.lines[i].start <= index; ++i) line = i;
+  return line;
+}
+
+int XOf(const View& v, std::size_t line, std::size_t index) {
+  const TextRun& r = v.lines[line];
+  index = std::clamp(index, r.start, r.end);
+  return v.font->Width(std::u16string_view(v.text).substr(r.start, index - r.start));
+}
+
+// The caret place on a line nearest to x pixels from its start.
+std::size_t IndexAt(const View& v, std::size_t line, int x) {
+  auto offsets = v.font->Offsets(LineText(v, line));
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < offsets.size(); ++i)
+    if (std::abs(offsets[i] - x) < std::abs(offsets[best] - x)) best = i;
+  return v.lines[line].start + best;
+}
+
+int WidestLine(const View& v) {
+  int w = 0;
+  for (std::size_t i = 0; i < v.lines.size(); ++i) w = std::max(w, v.font->Width(LineText(v, i)));
+  return w;
+}
+
+// Keeps the view within the text and shows it on the scroll bars.
+void SettleView(HWND h, EditState* s, const View& v) {
+  int lines = static_cast<int>(v.lines.size());
+  s->top_line = v.multi ? std::clamp(s->top_line, 0, std::max(0, lines - v.rows)) : 0;
+  int room = v.area.right - v.area.left;
+  if (v.wrap) s->scroll_x = 0;
+  s->scroll_x = std::clamp(s->scroll_x, 0, std::max(0, WidestLine(v) + 1 - room));
+  if (!v.multi) return;
+  if (s->vbar) {
+    SCROLLINFO si{
+        sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, std::max(0, lines - 1), static_cast<UINT>(v.rows), s->top_line, 0};
+    SetScrollInfo(h, SB_VERT, &si, 1);
+  }
+  if (s->hbar) {
+    SCROLLINFO si{sizeof si,
+                  SIF_ALL | SIF_DISABLENOSCROLL,
+                  0,
+                  std::max(0, WidestLine(v)),
+                  static_cast<UINT>(std::max(1, room)),
+                  s->scroll_x,
+                  0};
+    SetScrollInfo(h, SB_HORZ, &si, 1);
+  }
+}
+
+void KeepCaretInView(HWND h, EditState* s) {
+  View v = Measure(h, *s);
+  std::size_t caret = std::min(s->sel_end, v.text.size());
+  std::size_t line = LineOf(v, caret);
+  int room = v.area.right - v.area.left;
+  int x = XOf(v, line, caret);
+  if (x - s->scroll_x > room - 1) s->scroll_x = x - room + 1;
+  if (x < s->scroll_x) s->scroll_x = x;
+  if (v.multi) {
+    int l = static_cast<int>(line);
+    if (l < s->top_line) s->top_line = l;
+    if (l >= s->top_line + v.rows) s->top_line = l - v.rows + 1;
+  }
+  SettleView(h, s, v);
+}
+
 void MoveCaret(HWND h, EditState* s, std::size_t to, bool extend) {
   std::size_t n = Text(h).size();
   to = std::min(to, n);
   s->sel_end = to;
   if (!extend) s->sel_start = to;
+  KeepCaretInView(h, s);
+  InvalidateRect(h, nullptr, 1);
+}
+
+// Scrolls a multi-line box by lines, leaving the caret where it is.
+void ScrollLines(HWND h, EditState* s, int lines, int pixels) {
+  s->top_line += lines;
+  s->scroll_x += pixels;
+  SettleView(h, s, Measure(h, *s));
+  InvalidateRect(h, nullptr, 1);
+}
+
+// WM_VSCROLL / WM_HSCROLL and EM_SCROLL: the bar's requests.
+void OnScroll(HWND h, EditState* s, int bar, WORD request, int thumb) {
+  View v = Measure(h, *s);
+  bool vertical = bar == SB_VERT;
+  int line = vertical ? 1 : std::max(1, v.font->AverageWidth());
+  int page = vertical ? std::max(1, v.rows - 1) : std::max(1, (v.area.right - v.area.left) * 3 / 4);
+  int& at = vertical ? s->top_line : s->scroll_x;
+  switch (request) {
+    case SB_LINEUP:
+      at -= line;
+      break;
+    case SB_LINEDOWN:
+      at += line;
+      break;
+    case SB_PAGEUP:
+      at -= page;
+      break;
+    case SB_PAGEDOWN:
+      at += page;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      at = thumb;
+      break;
+    case SB_TOP:
+      at = 0;
+      break;
+    case SB_BOTTOM:
+      at = 1 << 30;
+      break;
+    default:
+      return;
+  }
+  SettleView(h, s, v);
   InvalidateRect(h, nullptr, 1);
 }
 
@@ -169,7 +335,9 @@ void OnChar(HWND h, EditState* s, char16_t c) {
     if (Multi(h)) ReplaceSelection(h, s, u"\r\n", true);
     return;
   }
-  if (c == u'\t' || c < 0x20) return;
+  // A tab goes into a multi-line edit's text (in a dialog the dialog takes
+  // TAB before the edit sees it); other control characters never do.
+  if ((c == u'\t' && !Multi(h)) || (c < 0x20 && c != u'\t')) return;
   std::u16string one = Filter(h, std::u16string(1, c));
   if (one.empty()) {
     MessageBeep(MB_OK);
@@ -178,25 +346,50 @@ void OnChar(HWND h, EditState* s, char16_t c) {
   ReplaceSelection(h, s, one, true);
 }
 
+// Up and down a multi-line box: the caret keeps its column.
+void MoveLines(HWND h, EditState* s, int delta, bool extend) {
+  View v = Measure(h, *s);
+  std::size_t caret = std::min(s->sel_end, v.text.size());
+  std::size_t line = LineOf(v, caret);
+  if (s->goal_x < 0) s->goal_x = XOf(v, line, caret);
+  int to = std::clamp(static_cast<int>(line) + delta, 0, static_cast<int>(v.lines.size()) - 1);
+  int goal = s->goal_x;
+  if (std::abs(delta) > 1) s->top_line += to - static_cast<int>(line);  // a page: the view goes along
+  MoveCaret(h, s, IndexAt(v, static_cast<std::size_t>(to), goal), extend);
+  s->goal_x = goal;
+}
+
 void OnKeyDown(HWND h, EditState* s, WPARAM vk) {
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   std::u16string text = Text(h);
+  bool multi = Multi(h);
+  if (multi && (vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT)) {
+    int rows = Measure(h, *s).rows;
+    int delta = vk == VK_UP ? -1 : vk == VK_DOWN ? 1 : vk == VK_PRIOR ? -rows : rows;
+    MoveLines(h, s, delta, shift);
+    return;
+  }
+  s->goal_x = -1;
   switch (vk) {
     case VK_LEFT:
-      if (s->sel_end > 0) MoveCaret(h, s, s->sel_end - ((s->sel_end >= 2 && text[s->sel_end - 1] == u'\n') ? 2 : 1), shift);
-      else MoveCaret(h, s, 0, shift);
+      if (s->sel_end > 0)
+        MoveCaret(h, s, s->sel_end - ((s->sel_end >= 2 && text[s->sel_end - 1] == u'\n') ? 2 : 1), shift);
+      else
+        MoveCaret(h, s, 0, shift);
       break;
     case VK_RIGHT:
       MoveCaret(h, s, s->sel_end + ((s->sel_end < text.size() && text[s->sel_end] == u'\r') ? 2 : 1), shift);
       break;
-    case VK_HOME: {
-      std::size_t start = Multi(h) ? text.rfind(u'\n', s->sel_end == 0 ? 0 : s->sel_end - 1) : std::u16string::npos;
-      MoveCaret(h, s, start == std::u16string::npos || s->sel_end == 0 ? 0 : start + 1, shift);
-      break;
-    }
+    case VK_HOME:
     case VK_END: {
-      std::size_t end = Multi(h) ? text.find(u'\r', s->sel_end) : std::u16string::npos;
-      MoveCaret(h, s, end == std::u16string::npos ? text.size() : end, shift);
+      if (!multi || ctrl) {
+        MoveCaret(h, s, vk == VK_HOME ? 0 : text.size(), shift);
+        break;
+      }
+      View v = Measure(h, *s);
+      const TextRun& line = v.lines[LineOf(v, std::min(s->sel_end, text.size()))];
+      MoveCaret(h, s, vk == VK_HOME ? line.start : line.end, shift);
       break;
     }
     case VK_DELETE:
@@ -212,19 +405,25 @@ void OnKeyDown(HWND h, EditState* s, WPARAM vk) {
   }
 }
 
-std::vector<std::u16string> Lines(HWND h) {
-  std::u16string text = Text(h);
-  std::vector<std::u16string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t cr = text.find(u"\r\n", start);
-    if (cr == std::u16string::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, cr - start));
-    start = cr + 2;
+// A tap puts the caret where it lands.
+void OnTap(HWND h, EditState* s, POINT p) {
+  SetFocus(h);
+  View v = Measure(h, *s);
+  std::size_t line = 0;
+  int y0 = v.area.top;
+  if (v.multi) {
+    int row = p.y < y0 ? -1 : (p.y - y0) / v.line_height;
+    line = static_cast<std::size_t>(std::clamp(s->top_line + row, 0, static_cast<int>(v.lines.size()) - 1));
   }
+  int x = p.x - v.area.left + s->scroll_x;
+  if (!v.multi) {
+    DWORD style = Style(h);
+    int w = v.font->Width(v.text), room = v.area.right - v.area.left;
+    if (style & ES_CENTER) x = p.x - v.area.left - (room - w) / 2;
+    if (style & ES_RIGHT) x = p.x - (v.area.right - w);
+  }
+  s->goal_x = -1;
+  MoveCaret(h, s, IndexAt(v, line, x), false);
 }
 
 void Paint(HWND h, EditState* s) {
@@ -234,68 +433,47 @@ void Paint(HWND h, EditState* s) {
   bool grey = (style & (ES_READONLY | WS_DISABLED)) != 0;
   PaintControlBackground(h, dc, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   if (style & WS_DISABLED) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  COLORREF ink = GetTextColor(dc);
   SetBkMode(dc, TRANSPARENT);
-  RECT r;
-  GetClientRect(h, &r);
-  InflateRect(&r, -1, -1);
-  std::u16string text = Text(h);
-  if (s->password && !Multi(h)) text.assign(text.size(), s->password);
-  int caret_x = r.left, caret_y = r.top;
-  if (!Multi(h)) {
-    std::size_t caret = std::min(s->sel_end, text.size());
-    int caret_px = TextWidth(std::u16string_view(text).substr(0, caret), false);
-    int width = r.right - r.left - 2;
-    if (caret_px - s->scroll_x > width) s->scroll_x = caret_px - width;
-    if (caret_px < s->scroll_x) s->scroll_x = caret_px;
-    int x = r.left + 1 - s->scroll_x;
-    int y = r.top + std::max(0, (r.bottom - r.top - kCellHeight) / 2);
-    if (style & ES_CENTER) x = r.left + (r.right - r.left - TextWidth(text, false)) / 2;
-    if (style & ES_RIGHT) x = r.right - 1 - TextWidth(text, false);
-    std::size_t lo = SelLow(*s), hi = SelHigh(*s);
-    if (s->focus && lo < hi && hi <= text.size()) {
-      int a = x + TextWidth(std::u16string_view(text).substr(0, lo), false);
-      int b = x + TextWidth(std::u16string_view(text).substr(0, hi), false);
-      RECT sel{a, y, b, y + kCellHeight};
-      FillRect(dc, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
+  View v = Measure(h, *s);
+  std::size_t caret = std::min(s->sel_end, v.text.size());
+  std::size_t lo = std::min(SelLow(*s), v.text.size()), hi = std::min(SelHigh(*s), v.text.size());
+  bool show_selection = (s->focus || (style & ES_NOHIDESEL)) && lo < hi;
+  int caret_x = -1, caret_y = 0;
+  int first = v.multi ? s->top_line : 0;
+  int y = v.area.top;
+  if (!v.multi) y += std::max(0, (v.area.bottom - v.area.top - v.line_height) / 2);
+  for (int line = first; line < static_cast<int>(v.lines.size()) && y < v.area.bottom; ++line, y += v.line_height) {
+    const TextRun& r = v.lines[static_cast<std::size_t>(line)];
+    std::u16string_view piece = LineText(v, static_cast<std::size_t>(line));
+    int x = v.area.left - s->scroll_x;
+    if (!v.multi) {
+      int w = v.font->Width(piece);
+      if (style & ES_CENTER) x = v.area.left + (v.area.right - v.area.left - w) / 2;
+      if (style & ES_RIGHT) x = v.area.right - w;
     }
-    RECT clip = r;
-    ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, text, nullptr);
-    caret_x = x + caret_px;
-    caret_y = y;
-  } else {
-    bool wrap = !(style & ES_AUTOHSCROLL);
-    int y = r.top;
-    std::size_t offset = 0;
-    std::size_t caret = s->sel_end;
-    for (auto& line : Lines(h)) {
-      auto pieces = WrapText(line, r.right - r.left - 2, wrap, false);
-      std::size_t in_line = 0;
-      for (auto& piece : pieces) {
-        TextOut(dc, r.left + 1, y, piece);
-        if (caret >= offset + in_line && caret <= offset + in_line + piece.size()) {
-          caret_x = r.left + 1 + TextWidth(std::u16string_view(piece).substr(0, caret - offset - in_line), false);
-          caret_y = y;
-        }
-        in_line += piece.size();
-        y += kCellHeight;
-      }
-      offset += line.size() + 2;
+    ExtTextOut(dc, x, y, ETO_CLIPPED, &v.area, piece, nullptr);
+    std::size_t a = std::clamp(lo, r.start, r.end), b = std::clamp(hi, r.start, r.end);
+    if (show_selection && a < b) {
+      int xa = x + XOf(v, static_cast<std::size_t>(line), a), xb = x + XOf(v, static_cast<std::size_t>(line), b);
+      RECT sel{xa, y, xb, y + v.line_height}, shown;
+      IntersectRect(&shown, &sel, &v.area);
+      FillRect(dc, &shown, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      ExtTextOut(dc, xa, y, ETO_CLIPPED, &shown, std::u16string_view(v.text).substr(a, b - a), nullptr);
+      SetTextColor(dc, ink);
+    }
+    if (static_cast<std::size_t>(line) == LineOf(v, caret)) {
+      caret_x = x + XOf(v, static_cast<std::size_t>(line), caret);
+      caret_y = y;
     }
   }
-  if (s->focus && !(style & ES_READONLY)) {
-    RECT c{caret_x, caret_y + 1, caret_x + 1, caret_y + kCellHeight - 1};
-    FillRect(dc, &c, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (s->focus && !(style & ES_READONLY) && caret_x >= v.area.left - 1 && caret_x <= v.area.right) {
+    RECT c{caret_x, caret_y + 1, caret_x + 1, caret_y + v.line_height - 1}, shown;
+    IntersectRect(&shown, &c, &v.area);
+    FillRect(dc, &shown, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
   EndPaint(h, &ps);
-}
-
-LRESULT LineIndex(HWND h, WPARAM line) {
-  auto lines = Lines(h);
-  std::size_t n = line == static_cast<WPARAM>(-1) ? 0 : line;
-  if (n >= lines.size()) return -1;
-  std::size_t index = 0;
-  for (std::size_t i = 0; i < n; ++i) index += lines[i].size() + 2;
-  return static_cast<LRESULT>(index);
 }
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -306,8 +484,18 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (Style(h) & ES_PASSWORD) s->password = u'*';
       // The creation text obeys the control's line rule.
       StoreText(h, Multi(h) ? Text(h) : Filter(h, Text(h)));
+      s->vbar = Multi(h) && (Style(h) & WS_VSCROLL);
+      s->hbar = Multi(h) && (Style(h) & WS_HSCROLL);
       return DefWindowProc(h, msg, wp, lp);
     }
+    case WM_CREATE:
+    case WM_SIZE:
+      SettleView(h, s, Measure(h, *s));
+      return 0;
+    case WM_SETFONT:
+      DefWindowProc(h, msg, wp, lp);
+      KeepCaretInView(h, s);
+      return 0;
     case WM_NCDESTROY:
       DropControlState<EditState>(h);
       return 0;
@@ -316,7 +504,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       StoreText(h, p ? std::u16string(p) : std::u16string());
       s->sel_start = s->sel_end = 0;
       s->scroll_x = 0;
+      s->top_line = 0;
+      s->goal_x = -1;
       s->modified = false;
+      SettleView(h, s, Measure(h, *s));
       InvalidateRect(h, nullptr, 1);
       if (!Multi(h)) {
         NotifyParent(h, EN_UPDATE);
@@ -341,8 +532,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, 1);
       return 0;
     case WM_LBUTTONDOWN:
-      SetFocus(h);
-      MoveCaret(h, s, Text(h).size(), false);
+      OnTap(h, s, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      if (Multi(h)) OnScroll(h, s, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wp), static_cast<short>(HIWORD(wp)));
       return 0;
     case WM_CHAR:
       OnChar(h, s, static_cast<char16_t>(wp));
@@ -353,8 +547,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       const auto* m = reinterpret_cast<const MSG*>(lp);
-      bool is_return = m && ((m->message == WM_KEYDOWN && m->wParam == VK_RETURN) ||
-                             (m->message == WM_CHAR && m->wParam == u'\r'));
+      bool is_return =
+          m && ((m->message == WM_KEYDOWN && m->wParam == VK_RETURN) || (m->message == WM_CHAR && m->wParam == u'\r'));
       if (Multi(h) && (Style(h) & ES_WANTRETURN) && is_return) code |= DLGC_WANTALLKEYS;
       return code;
     }
@@ -385,6 +579,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         s->sel_start = std::min<std::size_t>(static_cast<std::size_t>(start), n);
         s->sel_end = end < 0 ? n : std::min<std::size_t>(static_cast<std::size_t>(end), n);
       }
+      s->goal_x = -1;
+      KeepCaretInView(h, s);
       InvalidateRect(h, nullptr, 1);
       return 0;
     }
@@ -415,31 +611,54 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(h, nullptr, 1);
       return 0;
     case EM_GETLINECOUNT:
-      return static_cast<LRESULT>(Multi(h) ? Lines(h).size() : 1);
+      return static_cast<LRESULT>(Measure(h, *s).lines.size());
     case EM_LINEINDEX:
-      return LineIndex(h, wp);
-    case EM_LINELENGTH: {
-      auto lines = Lines(h);
-      std::size_t index = static_cast<std::size_t>(wp), offset = 0;
-      for (auto& l : lines) {
-        if (index <= offset + l.size()) return static_cast<LRESULT>(l.size());
-        offset += l.size() + 2;
-      }
-      return 0;
-    }
+    case EM_LINELENGTH:
+    case EM_LINEFROMCHAR:
     case EM_GETLINE: {
-      auto lines = Lines(h);
+      View v = Measure(h, *s);
+      std::size_t caret_line = LineOf(v, std::min(s->sel_end, v.text.size()));
+      if (msg == EM_LINEFROMCHAR)
+        return static_cast<LRESULT>(
+            wp == static_cast<WPARAM>(-1) ? caret_line : LineOf(v, std::min<std::size_t>(wp, v.text.size())));
+      if (msg == EM_LINELENGTH) {
+        std::size_t line =
+            wp == static_cast<WPARAM>(-1) ? caret_line : LineOf(v, std::min<std::size_t>(wp, v.text.size()));
+        return static_cast<LRESULT>(v.lines[line].end - v.lines[line].start);
+      }
+      std::size_t line =
+          msg == EM_LINEINDEX && wp == static_cast<WPARAM>(-1) ? caret_line : static_cast<std::size_t>(wp);
+      if (line >= v.lines.size()) return msg == EM_LINEINDEX ? -1 : 0;
+      if (msg == EM_LINEINDEX) return static_cast<LRESULT>(v.lines[line].start);
       auto* buf = reinterpret_cast<char16_t*>(lp);
-      if (!buf || wp >= lines.size()) return 0;
-      std::size_t cap = *reinterpret_cast<WORD*>(buf);
-      std::size_t n = std::min(cap, lines[wp].size());
-      std::copy_n(lines[wp].begin(), n, buf);
+      if (!buf) return 0;
+      std::u16string_view text = LineText(v, line);
+      std::size_t n = std::min<std::size_t>(*reinterpret_cast<WORD*>(buf), text.size());
+      std::copy_n(text.begin(), n, buf);
       return static_cast<LRESULT>(n);
     }
+    case EM_GETFIRSTVISIBLELINE: {
+      if (Multi(h)) return s->top_line;
+      View v = Measure(h, *s);
+      return static_cast<LRESULT>(IndexAt(v, 0, s->scroll_x));
+    }
+    case EM_LINESCROLL:
+      if (!Multi(h)) return 0;
+      ScrollLines(h, s, static_cast<int>(lp),
+                  static_cast<int>(static_cast<std::intptr_t>(wp)) * Measure(h, *s).font->AverageWidth());
+      return 1;
+    case EM_SCROLL: {
+      if (!Multi(h) || LOWORD(wp) > SB_PAGEDOWN) return 0;
+      int before = s->top_line;
+      OnScroll(h, s, SB_VERT, LOWORD(wp), 0);
+      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(s->top_line - before), 1));
+    }
+    case EM_SCROLLCARET:
+      KeepCaretInView(h, s);
+      InvalidateRect(h, nullptr, 1);
+      return 1;
     case EM_CANUNDO:
     case EM_UNDO:
-      return 0;
-    case EM_SCROLLCARET:
     case EM_EMPTYUNDOBUFFER:
       return 0;
     default:

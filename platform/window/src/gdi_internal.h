@@ -104,15 +104,10 @@ HDC AddDC(std::shared_ptr<DeviceContext> dc);
 // A context on a window's surface: the client area, or the whole window.
 HDC WindowDC(HWND hwnd, bool client_only);
 
-// The built-in font.
+// Dialog units: the system font's average character width and line height
+// (a dialog unit is a quarter of the one, an eighth of the other).
 inline constexpr int kCellWidth = 6;
 inline constexpr int kCellHeight = 12;
-int CharWidth(char16_t c);
-int TextWidth(std::u16string_view text, bool bold);
-// Draws one line in the context's text colour (and background when opaque).
-void DrawTextLine(DeviceContext& dc, int x, int y, std::u16string_view text, bool bold);
-// Splits text into lines that fit `width` (word-wrapped when `wrap`).
-std::vector<std::u16string> WrapText(std::u16string_view text, int width, bool wrap, bool bold);
 
 // The pictures of message boxes.
 inline constexpr int kPictureStop = 1;

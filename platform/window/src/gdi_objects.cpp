@@ -147,6 +147,7 @@ HDC WindowDC(HWND hwnd, bool client_only) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  HFONT font = nullptr;
   {
     Guard g(Lock());
     dc->target = w->surface;
@@ -159,8 +160,12 @@ HDC WindowDC(HWND hwnd, bool client_only) {
     } else {
       dc->clip = whole;
     }
+    // The platform's controls draw in the font they were given (WM_SETFONT).
+    if (w->cls->system) font = w->font;
   }
-  return AddDC(dc);
+  HDC handle = AddDC(dc);
+  if (font && FindGdiAs<FontObject>(font)) dc->font = font;
+  return handle;
 }
 
 struct DeviceContext::Saved {

@@ -1,5 +1,7 @@
 // The list box and the combo box (a drop-down list: a face showing the
-// chosen item and, when opened, a list below it whose rows are tapped).
+// chosen item and, when opened, a list below it whose rows are tapped). Rows
+// are as high as the control's font; a list box with WS_VSCROLL shows its
+// bar while it has more rows than room.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,14 +12,13 @@
 #include "ce/text.h"
 #include "control_support.h"
 #include "gdi_internal.h"
+#include "screen_font.h"
 #include "window_system.h"
 
 namespace ce::win {
 
 namespace {
 
-constexpr int kRowHeight = kCellHeight + 2;
-constexpr int kFaceHeight = kCellHeight + 6;
 constexpr UINT kListChosen = WM_USER + 0x7E0;  // from the drop-down list to its combo box: wParam the row
 constexpr int kDropListId = 1000;
 constexpr char16_t kDropClass[] = u"ComboLBox";
@@ -33,11 +34,14 @@ struct ListModel {
   int selected = -1;
   int top = 0;
   bool sorted = false;
+  bool vbar = false;      // a list box made with WS_VSCROLL
+  bool keep_bar = false;  // LBS_DISABLENOSCROLL
 
   int Insert(int at, std::u16string text) {
     if (sorted) {
       at = 0;
-      while (at < static_cast<int>(items.size()) && CompareNoCase(items[static_cast<std::size_t>(at)].text, text) <= 0) ++at;
+      while (at < static_cast<int>(items.size()) && CompareNoCase(items[static_cast<std::size_t>(at)].text, text) <= 0)
+        ++at;
     } else if (at < 0 || at > static_cast<int>(items.size())) {
       at = static_cast<int>(items.size());
     }
@@ -48,8 +52,10 @@ struct ListModel {
   bool Remove(int at) {
     if (at < 0 || at >= static_cast<int>(items.size())) return false;
     items.erase(items.begin() + at);
-    if (selected == at) selected = -1;
-    else if (selected > at) --selected;
+    if (selected == at)
+      selected = -1;
+    else if (selected > at)
+      --selected;
     return true;
   }
   int Find(int start, std::u16string_view text, bool exact) const {
@@ -74,22 +80,65 @@ struct ListModel {
   }
 };
 
+std::shared_ptr<ScreenFont> FontOfControl(HWND h) {
+  return FontFor(reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0)));
+}
+int RowHeight(HWND h) { return FontOfControl(h)->Height() + 2; }
+int FaceHeight(HWND h) { return FontOfControl(h)->Height() + 6; }
+
+// Whole rows that fit the list box.
+int RowsInView(HWND h) {
+  RECT r;
+  GetClientRect(h, &r);
+  return std::max(1, static_cast<int>(r.bottom) / RowHeight(h));
+}
+
+bool IsListBox(HWND h) { return GetClassName(h) == WC_LISTBOX; }
+
+// Keeps the first row in view within the list and shows it on the bar.
+void SettleTop(HWND h, ListModel& m) {
+  int n = static_cast<int>(m.items.size()), rows = RowsInView(h);
+  m.top = std::clamp(m.top, 0, std::max(0, n - rows));
+  if (!m.vbar) return;
+  SCROLLINFO si{sizeof si,
+                SIF_ALL | (m.keep_bar ? SIF_DISABLENOSCROLL : 0u),
+                0,
+                std::max(0, n - 1),
+                static_cast<UINT>(rows),
+                m.top,
+                0};
+  SetScrollInfo(h, SB_VERT, &si, 1);
+}
+
 // What the operator reads: a combo box lists all its items, a list box the
-// rows it shows.
-void Publish(HWND h, const ListModel& m) {
-  if (GetClassName(h) == WC_LISTBOX) {
+// rows it shows, and where they are.
+void Publish(HWND h, ListModel& m) {
+  if (IsListBox(h)) {
+    SettleTop(h, m);
     RECT r;
     GetClientRect(h, &r);
-    int rows = std::max(1, static_cast<int>(r.bottom) / kRowHeight);
+    int rows = RowsInView(h), height = RowHeight(h);
     std::vector<std::u16string> shown;
-    for (int i = m.top; i < static_cast<int>(m.items.size()) && i < m.top + rows; ++i)
+    std::vector<RECT> places;
+    for (int i = m.top; i < static_cast<int>(m.items.size()) && i < m.top + rows; ++i) {
       shown.push_back(m.items[static_cast<std::size_t>(i)].text);
-    SetVisibleItems(h, shown);
+      int y = (i - m.top) * height;
+      places.push_back(RECT{0, y, r.right, y + height});
+    }
+    SetVisibleItems(h, shown, places);
   } else {
     SetVisibleItems(h, m.Texts());
   }
   SetVisibleState(h, m.selected >= 0 ? u"selected: " + m.items[static_cast<std::size_t>(m.selected)].text
                                      : std::u16string(u"nothing selected"));
+}
+
+// Brings a row into view.
+void ShowRow(HWND h, ListModel& m, int row) {
+  int rows = RowsInView(h);
+  if (row < 0) return;
+  if (row < m.top) m.top = row;
+  if (row >= m.top + rows) m.top = row - rows + 1;
 }
 
 // The list messages both controls answer (LB_ and CB_ share the meaning).
@@ -118,6 +167,7 @@ bool ListMessage(HWND h, ListModel& m, UINT msg, WPARAM wp, LPARAM lp, bool comb
       *result = err;
     } else {
       m.selected = index;
+      if (!combo) ShowRow(h, m, index);
       *result = index < 0 ? err : index;
     }
   } else if (is(LB_GETTEXT, CB_GETLBTEXT)) {
@@ -135,7 +185,8 @@ bool ListMessage(HWND h, ListModel& m, UINT msg, WPARAM wp, LPARAM lp, bool comb
                   ? err
                   : static_cast<LRESULT>(m.items[static_cast<std::size_t>(index)].text.size());
   } else if (is(LB_GETITEMDATA, CB_GETITEMDATA)) {
-    *result = index < 0 || index >= static_cast<int>(m.items.size()) ? err : m.items[static_cast<std::size_t>(index)].data;
+    *result =
+        index < 0 || index >= static_cast<int>(m.items.size()) ? err : m.items[static_cast<std::size_t>(index)].data;
   } else if (is(LB_SETITEMDATA, CB_SETITEMDATA)) {
     if (index < 0 || index >= static_cast<int>(m.items.size())) {
       *result = err;
@@ -158,9 +209,10 @@ bool ListMessage(HWND h, ListModel& m, UINT msg, WPARAM wp, LPARAM lp, bool comb
 void PaintRows(HWND h, HDC dc, const ListModel& m, const RECT& area) {
   FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
+  int height = RowHeight(h);
   int y = area.top;
-  for (int i = m.top; i < static_cast<int>(m.items.size()) && y < area.bottom; ++i, y += kRowHeight) {
-    RECT row{area.left, y, area.right, y + kRowHeight};
+  for (int i = m.top; i < static_cast<int>(m.items.size()) && y < area.bottom; ++i, y += height) {
+    RECT row{area.left, y, area.right, y + height};
     bool chosen = i == m.selected;
     if (chosen) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -178,8 +230,17 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCCREATE:
       m = MakeControlState<ListModel>(h);
       m->sorted = (GetWindowLong(h, GWL_STYLE) & LBS_SORT) != 0;
-      Publish(h, *m);
+      m->vbar = (GetWindowLong(h, GWL_STYLE) & WS_VSCROLL) != 0;
+      m->keep_bar = (GetWindowLong(h, GWL_STYLE) & LBS_DISABLENOSCROLL) != 0;
       return DefWindowProc(h, msg, wp, lp);
+    case WM_CREATE:
+    case WM_SIZE:
+      Publish(h, *m);
+      return 0;
+    case WM_SETFONT:
+      DefWindowProc(h, msg, wp, lp);
+      Publish(h, *m);
+      return 0;
     case WM_NCDESTROY:
       DropControlState<ListModel>(h);
       return 0;
@@ -194,7 +255,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONDOWN: {
       SetFocus(h);
-      int row = m->top + GET_Y_LPARAM(lp) / kRowHeight;
+      int row = m->top + GET_Y_LPARAM(lp) / RowHeight(h);
       if (row >= 0 && row < static_cast<int>(m->items.size())) {
         bool changed = row != m->selected;
         m->selected = row;
@@ -206,21 +267,75 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_KEYDOWN: {
       int n = static_cast<int>(m->items.size());
+      int rows = RowsInView(h);
       int to = m->selected;
-      if (wp == VK_DOWN) to = std::min(n - 1, m->selected + 1);
-      if (wp == VK_UP) to = std::max(0, m->selected - 1);
+      if (wp == VK_DOWN) to = m->selected + 1;
+      if (wp == VK_UP) to = m->selected - 1;
+      if (wp == VK_NEXT) to = m->selected + rows - 1;
+      if (wp == VK_PRIOR) to = m->selected - rows + 1;
+      if (wp == VK_HOME) to = 0;
+      if (wp == VK_END) to = n - 1;
+      to = std::clamp(to, std::min(0, n - 1), n - 1);
       if (to != m->selected && to >= 0) {
         m->selected = to;
-        RECT r;
-        GetClientRect(h, &r);
-        int rows = std::max(1, static_cast<int>(r.bottom) / kRowHeight);
-        if (to < m->top) m->top = to;
-        if (to >= m->top + rows) m->top = to - rows + 1;
+        ShowRow(h, *m, to);
         Publish(h, *m);
         InvalidateRect(h, nullptr, 1);
         if (GetWindowLong(h, GWL_STYLE) & LBS_NOTIFY) NotifyParent(h, LBN_SELCHANGE);
       }
       return 0;
+    }
+    case WM_VSCROLL: {
+      int rows = RowsInView(h);
+      switch (LOWORD(wp)) {
+        case SB_LINEUP:
+          --m->top;
+          break;
+        case SB_LINEDOWN:
+          ++m->top;
+          break;
+        case SB_PAGEUP:
+          m->top -= std::max(1, rows - 1);
+          break;
+        case SB_PAGEDOWN:
+          m->top += std::max(1, rows - 1);
+          break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+          m->top = static_cast<short>(HIWORD(wp));
+          break;
+        case SB_TOP:
+          m->top = 0;
+          break;
+        case SB_BOTTOM:
+          m->top = static_cast<int>(m->items.size());
+          break;
+        default:
+          return 0;
+      }
+      Publish(h, *m);
+      InvalidateRect(h, nullptr, 1);
+      return 0;
+    }
+    case LB_GETTOPINDEX:
+      return m->top;
+    case LB_SETTOPINDEX:
+      if (static_cast<int>(wp) >= static_cast<int>(m->items.size()) && !m->items.empty()) return LB_ERR;
+      m->top = static_cast<int>(wp);
+      Publish(h, *m);
+      InvalidateRect(h, nullptr, 1);
+      return 0;
+    case LB_GETITEMHEIGHT:
+      return RowHeight(h);
+    case LB_GETITEMRECT: {
+      auto* r = reinterpret_cast<RECT*>(lp);
+      int index = static_cast<int>(wp);
+      if (!r || index < 0 || index >= static_cast<int>(m->items.size())) return LB_ERR;
+      RECT c;
+      GetClientRect(h, &c);
+      int height = RowHeight(h);
+      *r = RECT{0, (index - m->top) * height, c.right, (index - m->top + 1) * height};
+      return 1;
     }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -236,6 +351,7 @@ struct ComboState {
   ListModel list;
   int list_height = 100;  // the height the template gave, for the drop-down
   HWND drop = nullptr;    // the open drop-down list
+  bool list_bar = false;  // WS_VSCROLL: the drop-down has a scroll bar
 };
 
 void SetFaceText(HWND h, const ComboState& s) {
@@ -258,8 +374,10 @@ void OpenDrop(HWND h, ComboState* s) {
   NotifyParent(h, CBN_DROPDOWN);
   RECT face;
   GetWindowRect(h, &face);
-  int rows = std::max<int>(1, std::min<int>(static_cast<int>(s->list.items.size()), std::max(1, s->list_height / kRowHeight)));
-  int height = rows * kRowHeight + 2;
+  int row_height = RowHeight(h);
+  int rows =
+      std::max<int>(1, std::min<int>(static_cast<int>(s->list.items.size()), std::max(1, s->list_height / row_height)));
+  int height = rows * row_height + 2;
   SIZE screen = ScreenSize();
   int y = face.bottom;
   if (y + height > screen.cy - kTaskBarHeight) y = std::max<int>(0, face.top - height);
@@ -267,16 +385,17 @@ void OpenDrop(HWND h, ComboState* s) {
                              face.right - face.left, height, h, nullptr, nullptr, nullptr);
   if (!drop) return;
   SetWindowLongPtr(drop, 0, reinterpret_cast<LONG_PTR>(h));
-  HWND list = CreateWindowEx(0, WC_LISTBOX, u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, face.right - face.left - 2,
-                             height - 2, drop, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kDropListId)),
-                             nullptr, nullptr);
+  DWORD bar = s->list_bar ? WS_VSCROLL : 0;
+  HWND list = CreateWindowEx(0, WC_LISTBOX, u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | bar, 0, 0,
+                             face.right - face.left - 2, height - 2, drop,
+                             reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kDropListId)), nullptr, nullptr);
+  SendMessage(list, WM_SETFONT, SendMessage(h, WM_GETFONT, 0, 0), 0);
   for (const auto& item : s->list.items)
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
+  SendMessage(
+      list, LB_SETTOPINDEX,
+      static_cast<WPARAM>(std::max(0, std::min(s->list.selected, static_cast<int>(s->list.items.size()) - rows))), 0);
   SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(s->list.selected), 0);
-  if (auto* lm = ControlState<ListModel>(list)) {
-    lm->top = std::max(0, std::min(s->list.selected, static_cast<int>(s->list.items.size()) - rows));
-    Publish(list, *lm);
-  }
   s->drop = drop;
   ShowWindow(drop, SW_SHOWNA);
 }
@@ -309,17 +428,23 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE: {
       s = MakeControlState<ComboState>(h);
-      s->list.sorted = (GetWindowLong(h, GWL_STYLE) & CBS_SORT) != 0;
+      DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
+      s->list.sorted = (style & CBS_SORT) != 0;
+      // The scroll bar style is the drop-down list's; the face has none.
+      s->list_bar = (style & WS_VSCROLL) != 0;
+      SetWindowLong(h, GWL_STYLE, static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL)));
       const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
-      s->list_height = std::max(kRowHeight, cs->cy - kFaceHeight);
+      s->list_height = std::max(RowHeight(h), cs->cy - FaceHeight(h));
       Publish(h, s->list);
       return DefWindowProc(h, msg, wp, lp);
     }
-    case WM_CREATE: {
+    case WM_CREATE:
+    case WM_SETFONT: {
+      if (msg == WM_SETFONT) DefWindowProc(h, msg, wp, lp);
       // The face is one row high; the height asked for is the list's.
       RECT r;
       GetWindowRect(h, &r);
-      SetWindowPos(h, nullptr, 0, 0, r.right - r.left, kFaceHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(h, nullptr, 0, 0, r.right - r.left, FaceHeight(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_NCDESTROY:
@@ -337,9 +462,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       FillRect(dc, &r, GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
       FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
       RECT arrow{r.right - 14, r.top + 1, r.right - 1, r.bottom - 1};
-      DrawFrameControl(dc, &arrow, DFC_BUTTON, DFCS_BUTTONPUSH | (s->drop ? DFCS_PUSHED : 0));
-      for (int i = 0; i < 4; ++i)
-        for (int x = -3 + i; x <= 3 - i; ++x) SetPixel(dc, (arrow.left + arrow.right) / 2 + x, (arrow.top + arrow.bottom) / 2 - 2 + i, 0);
+      DrawArrowButton(dc, arrow, Arrow::kDown, enabled, s->drop != nullptr);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
       RECT tr{r.left + 3, r.top, arrow.left - 1, r.bottom};

@@ -15,6 +15,7 @@
 #include "ce/window.h"
 #include "control_support.h"
 #include "gdi_internal.h"
+#include "screen_font.h"
 #include "window_system.h"
 
 namespace ce {
@@ -250,10 +251,11 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const vo
     win::RegisterSystemClass(wc);
   });
   // Lay the items out: one row each, separators thin.
-  constexpr int kRow = win::kCellHeight + 6, kSeparator = 5;
+  auto font = win::SystemFont();
+  const int kRow = font->Height() + 6, kSeparator = 5;
   int width = 40, height = 2;
   for (auto& i : d->items) {
-    width = std::max(width, win::TextWidth(i.text, false) + 28);
+    width = std::max(width, font->Width(i.text) + 28);
     height += (i.flags & MF_SEPARATOR) ? kSeparator : kRow;
   }
   if (flags & TPM_CENTERALIGN) x -= width / 2;

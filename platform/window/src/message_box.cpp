@@ -12,6 +12,7 @@
 #include "ce/resource.h"
 #include "dialog_internal.h"
 #include "gdi_internal.h"
+#include "screen_font.h"
 #include "window_system.h"
 
 namespace ce {
@@ -101,13 +102,14 @@ int MessageBox(HWND owner, std::u16string_view text, std::u16string_view caption
   SIZE screen = ScreenSize();
   constexpr int kMargin = 8, kButtonW = 50, kButtonH = 20, kGap = 6, kIcon = 32;
   int max_text = screen.cx - 2 * kMargin - 8 - (has_icon ? kIcon + kMargin : 0);
-  auto lines = WrapText(text, max_text, true, false);
+  auto font = SystemFont();
+  auto lines = WrapText(*font, text, max_text, true);
   int text_w = 0;
-  for (auto& l : lines) text_w = std::max(text_w, TextWidth(l, false));
-  int text_h = static_cast<int>(lines.size()) * kCellHeight;
+  for (auto& l : lines) text_w = std::max(text_w, font->Width(l));
+  int text_h = static_cast<int>(lines.size()) * font->Height();
   int buttons_w = static_cast<int>(buttons.size()) * kButtonW + static_cast<int>(buttons.size() - 1) * kGap;
   int body_w = (has_icon ? kIcon + kMargin : 0) + text_w;
-  int caption_w = TextWidth(caption, false) + 30;
+  int caption_w = font->Width(caption) + 30;
   int client_w = std::min<int>(screen.cx - 8, std::max({body_w, buttons_w, caption_w, 80}) + 2 * kMargin);
   int body_h = std::max(text_h, has_icon ? kIcon : 0);
   int client_h = kMargin + body_h + kMargin + kButtonH + kMargin;

@@ -13,7 +13,6 @@
 #include "keyboard_layout.h"
 #include "operate_internal.h"
 #include "remote.h"
-#include "tab_geometry.h"
 #include "shared_table.h"
 #include "ce/message.h"
 #include "window_system.h"
@@ -255,11 +254,67 @@ std::u16string At(int id, int x, int y) {
   return std::u16string(s.begin(), s.end());
 }
 
-constexpr int kRow = 14;  // a list row's height
-
 void PressKey(BYTE vk) {
   keybd_event(vk, 0, 0, 0);
   keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
+}
+
+constexpr int kDropListId = 1000;  // the list inside an open combo box
+
+// Taps an item where the control shows it, scrolling the control with its
+// arrows (or its scroll bar) toward the item first while it is out of view.
+// `window` holds the control `control_id`; false in `*absent` when the item
+// cannot be brought into view.
+Result TapItem(HWND window, int control_id, std::u16string_view item, bool* absent) {
+  *absent = false;
+  std::string id = std::to_string(control_id);
+  std::u16string prefix(id.begin(), id.end());
+  std::vector<std::u16string> last_seen;
+  int direction = 0;  // +1 toward the end, -1 toward the start
+  for (int step = 0; step < 2000; ++step) {
+    auto info = DescribeWindow(window);
+    if (!info) return {false, "the window has gone"};
+    const ControlInfo* c = ControlOf(*info, control_id);
+    if (!c) return {false, "no control " + id};
+    auto it = std::find(c->items.begin(), c->items.end(), item);
+    std::size_t k = static_cast<std::size_t>(it - c->items.begin());
+    if (it != c->items.end() && k < c->item_rects.size() && !IsRectEmpty(&c->item_rects[k])) {
+      const RECT& r = c->item_rects[k];
+      return Click(window, At(control_id, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    // Which way: a tab row lists all its tabs, so the item's place says it;
+    // a list shows some rows, so it goes down first, then up.
+    std::size_t first_shown = c->items.size();
+    for (std::size_t i = 0; i < c->item_rects.size() && i < c->items.size(); ++i)
+      if (!IsRectEmpty(&c->item_rects[i])) {
+        first_shown = i;
+        break;
+      }
+    bool lists_all = c->class_name == WC_TABCONTROL;
+    if (lists_all && it == c->items.end()) {
+      *absent = true;
+      return {};
+    }
+    if (lists_all) {
+      Result r = Click(window, prefix + (k < first_shown ? u":left" : u":right"));
+      if (!r) return r;
+      continue;
+    }
+    // A list pages down to its end, then up to its start; a page that shows
+    // the same rows, or a bar without that page area, is the end that way.
+    if (direction == 0) direction = 1;
+    bool moved = c->items != last_seen;
+    last_seen = c->items;
+    if (!moved || !Click(window, prefix + (direction > 0 ? u":page-down" : u":page-up"))) {
+      if (direction < 0) {
+        *absent = true;
+        return {};
+      }
+      direction = -1;
+      last_seen.clear();
+    }
+  }
+  return {false, "the item did not come into view"};
 }
 
 }  // namespace
@@ -269,25 +324,26 @@ Result Select(HWND window, int control_id, std::u16string_view item) {
   if (!info) return {false, "no such window"};
   const ControlInfo* c = ControlOf(*info, control_id);
   if (!c) return {false, "no control " + std::to_string(control_id)};
-  auto it = std::find(c->items.begin(), c->items.end(), item);
-  if (c->class_name == WC_LISTBOX) {
-    if (it == c->items.end())
-      return {false, "the list shows no \"" + Utf8(item) + "\" (it shows " + Listing(c->items) + ")"};
-    return Click(window, At(control_id, 4, static_cast<int>(it - c->items.begin()) * kRow + kRow / 2));
-  }
-  if (c->class_name == WC_TABCONTROL) {
-    if (it == c->items.end()) return {false, "no tab \"" + Utf8(item) + "\" (there are " + Listing(c->items) + ")"};
-    int x = 2;
-    for (auto t = c->items.begin(); t != it; ++t) x += TabWidth(*t);
-    return Click(window, At(control_id, x + TabWidth(*it) / 2, kTabRowHeight / 2));
+  if (c->class_name == WC_LISTBOX || c->class_name == WC_TABCONTROL) {
+    bool absent = false;
+    Result r = TapItem(window, control_id, item, &absent);
+    if (absent) {
+      info = DescribeWindow(window);
+      c = info ? ControlOf(*info, control_id) : nullptr;
+      std::string shown = c ? Listing(c->items) : std::string();
+      if (c && c->class_name == WC_TABCONTROL) return {false, "no tab \"" + Utf8(item) + "\" (there are " + shown + ")"};
+      return {false, "the list shows no \"" + Utf8(item) + "\" (it shows " + shown + ")"};
+    }
+    return r;
   }
   if (c->class_name != WC_COMBOBOX) return {false, "control " + std::to_string(control_id) + " has no list"};
+  auto it = std::find(c->items.begin(), c->items.end(), item);
   if (it == c->items.end()) return {false, "the list has no \"" + Utf8(item) + "\" (it has " + Listing(c->items) + ")"};
   int wanted = static_cast<int>(it - c->items.begin());
   int current = -1;
   for (std::size_t i = 0; i < c->items.size() && current < 0; ++i)
     if (c->state == u"selected: " + c->items[i]) current = static_cast<int>(i);
-  // Open the list and tap the row when it is in view.
+  // Open the list and tap the row, scrolling the list when it has a bar.
   if (Result r = Click(window, control_id); !r) return r;
   HWND drop = nullptr;
   for (int i = 0; i < 500 && !drop; ++i) {
@@ -296,13 +352,11 @@ Result Select(HWND window, int control_id, std::u16string_view item) {
     if (!drop) std::this_thread::sleep_for(std::chrono::milliseconds(4));
   }
   if (!drop) return {false, "the list did not open"};
-  auto list = DescribeWindow(drop);
-  const ControlInfo* rows = list ? ControlOf(*list, 1000) : nullptr;
-  if (rows) {
-    auto row = std::find(rows->items.begin(), rows->items.end(), item);
-    if (row != rows->items.end()) return Click(drop, At(1000, 4, static_cast<int>(row - rows->items.begin()) * kRow + kRow / 2));
-  }
-  // Out of view: close the list again and step to the item with the arrow keys.
+  bool absent = false;
+  Result tapped = TapItem(drop, kDropListId, item, &absent);
+  if (tapped && !absent) return tapped;
+  // Out of view in a list without a bar: close the list again and step to
+  // the item with the arrow keys.
   if (Result r = Click(window, control_id); !r) return r;
   for (int i = current; i < wanted; ++i) PressKey(VK_DOWN);
   for (int i = current; i > wanted; --i) PressKey(VK_UP);

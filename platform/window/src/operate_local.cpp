@@ -15,6 +15,7 @@
 #include "command_bar_ids.h"
 #include "operate_internal.h"
 #include "remote.h"
+#include "scroll_bar_internal.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -46,6 +47,7 @@ void DescribeChildren(const Window& w, int depth, std::vector<operate::ControlIn
     if (c->cls->name == u"EDIT" && (c->style & 0x0020 /* ES_PASSWORD */)) info.text.assign(c->text.size(), u'*');
     info.state = c->visible_state;
     info.items = c->visible_items;
+    info.item_rects = c->visible_item_rects;
     info.rect = ScreenRect(*c);
     info.visible = VisibleChain(*c);
     info.enabled = EnabledChain(*c);
@@ -129,21 +131,67 @@ bool ParseNumber(std::u16string_view s, int* out) {
   }
 }
 
-// Taps a control: mouse down and up in its middle, through its thread's input.
-operate::Result Tap(HWND control, bool wait, const POINT* point) {
+// Where a named scroll part of a window is, in window coordinates: the
+// arrows the control draws itself (a tab row), else its scroll bars. Empty
+// when it has no such part; `known` is false for a name that is no part.
+RECT PartRect(const Window& w, std::u16string_view name, bool* known) {
+  struct Named {
+    const char16_t* name;
+    int bar;
+    ScrollPart part;
+  };
+  static const Named kParts[] = {
+      {u"up", SB_VERT, ScrollPart::kLineUp},           {u"down", SB_VERT, ScrollPart::kLineDown},
+      {u"page-up", SB_VERT, ScrollPart::kPageUp},      {u"page-down", SB_VERT, ScrollPart::kPageDown},
+      {u"left", SB_HORZ, ScrollPart::kLineUp},         {u"right", SB_HORZ, ScrollPart::kLineDown},
+      {u"page-left", SB_HORZ, ScrollPart::kPageUp},    {u"page-right", SB_HORZ, ScrollPart::kPageDown},
+  };
+  *known = false;
+  for (const auto& n : kParts) {
+    if (name != n.name) continue;
+    *known = true;
+    const RECT& own = n.part == ScrollPart::kLineUp ? w.arrow_back : w.arrow_forward;
+    bool arrow = n.part == ScrollPart::kLineUp || n.part == ScrollPart::kLineDown;
+    if (arrow && !IsRectEmpty(&own)) {
+      RECT c = ClientRectInWindow(w), r = own;
+      OffsetRect(&r, c.left, c.top);
+      return r;
+    }
+    return ScrollPartRect(w, n.bar, n.part);
+  }
+  return RECT{};
+}
+
+// Taps a window: mouse down and up at a place of it (window coordinates;
+// its client area's middle when none is given), through its thread's input.
+// A place on a scroll bar is a tap on the bar.
+operate::Result Tap(HWND control, bool wait, const POINT* place) {
   auto c = Find(control);
   if (!c) return {false, "the control has gone"};
   std::shared_ptr<ThreadQueue> q;
-  LPARAM at;
+  MSG down{}, up{};
   {
     Guard g(Lock());
     RECT r = ClientRectInWindow(*c);
-    POINT p = point ? *point : POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
-    at = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+    POINT p = place ? *place : POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    LRESULT hit = HitTest(*c, p);
+    if (hit == HTCLIENT) {
+      LPARAM at = MAKELPARAM(static_cast<WORD>(p.x - r.left), static_cast<WORD>(p.y - r.top));
+      down = MSG{control, WM_LBUTTONDOWN, MK_LBUTTON, at, GetTickCount(), {}};
+      up = MSG{control, WM_LBUTTONUP, 0, at, GetTickCount(), {}};
+    } else if (hit == HTVSCROLL || hit == HTHSCROLL) {
+      POINT o = ClientOriginOnScreen(*c);
+      LPARAM at = MAKELPARAM(static_cast<WORD>(o.x - r.left + p.x), static_cast<WORD>(o.y - r.top + p.y));
+      down = MSG{control, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), at, GetTickCount(), {}};
+      up = MSG{control, WM_NCLBUTTONUP, static_cast<WPARAM>(hit), at, GetTickCount(), {}};
+    } else {
+      return {false, "the place " + std::to_string(p.x - r.left) + "," + std::to_string(p.y - r.top) +
+                         " is not on the control"};
+    }
     q = c->queue;
   }
-  PostTo(q, MSG{control, WM_LBUTTONDOWN, MK_LBUTTON, at, GetTickCount(), {}}, true);
-  PostTo(q, MSG{control, WM_LBUTTONUP, 0, at, GetTickCount(), {}}, true);
+  PostTo(q, down, true);
+  PostTo(q, up, true);
   // Give the program the time to take the tap in before the next action
   // (unless it is our own thread, which takes it in when it next looks).
   if (q == ThisQueue()) wait = false;
@@ -193,9 +241,10 @@ bool InputPending(HWND window) {
 }
 
 operate::Result ClickLocal(HWND window, std::u16string_view spec, bool wait) {
-  // "ID@X,Y": the place within the control.
+  // "ID@X,Y": the place within the control; "ID:PART": a scroll part.
   std::u16string_view control = spec;
   std::optional<POINT> point;
+  std::u16string_view part;
   if (auto at = spec.find(u'@'); at != std::u16string_view::npos) {
     control = spec.substr(0, at);
     std::u16string_view where = spec.substr(at + 1);
@@ -205,6 +254,9 @@ operate::Result ClickLocal(HWND window, std::u16string_view spec, bool wait) {
         !ParseNumber(where.substr(comma + 1), &y))
       return {false, "bad place " + std::string(where.begin(), where.end()) + " (write ID@X,Y)"};
     point = POINT{x, y};
+  } else if (auto colon = spec.find(u':'); colon != std::u16string_view::npos) {
+    control = spec.substr(0, colon);
+    part = spec.substr(colon + 1);
   }
   auto w = Find(window);
   if (!w) return {false, "no such window"};
@@ -218,12 +270,15 @@ operate::Result ClickLocal(HWND window, std::u16string_view spec, bool wait) {
   }
   int id = 0;
   bool numeric = ParseNumber(control, &id);
+  bool itself = control.empty() && (point || !part.empty());
   HWND bar;
   {
     Guard g(Lock());
     bar = FindCommandBar(*w);
   }
-  if (!numeric) {
+  if (itself) {
+    target = window;
+  } else if (!numeric) {
     int adornment = control == u"close" ? kAdornmentClose : control == u"ok" ? kAdornmentOk
                     : control == u"help"                   ? kAdornmentHelp
                                                            : 0;
@@ -281,8 +336,24 @@ operate::Result ClickLocal(HWND window, std::u16string_view spec, bool wait) {
     if (!c || !VisibleChain(*c)) return {false, "control " + std::string(control.begin(), control.end()) + " is hidden"};
     if (!EnabledChain(*c)) return {false, "control " + std::string(control.begin(), control.end()) + " is disabled"};
   }
+  std::optional<POINT> place;
+  {
+    auto c = Find(target);
+    Guard g(Lock());
+    if (!c) return {false, "the control has gone"};
+    RECT client = ClientRectInWindow(*c);
+    if (point) place = POINT{client.left + point->x, client.top + point->y};
+    if (!part.empty()) {
+      bool known;
+      RECT r = PartRect(*c, part, &known);
+      std::string name(part.begin(), part.end());
+      if (!known) return {false, "no scroll part named " + name + " (up, down, page-up, page-down, left, right, page-left, page-right)"};
+      if (IsRectEmpty(&r)) return {false, "the control shows no " + name + " part"};
+      place = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+  }
   if (SharedForeground() != top) LocalForeground(top);
-  return Tap(target, wait, point ? &*point : nullptr);
+  return Tap(target, wait, place ? &*place : nullptr);
 }
 
 }  // namespace ce::win

@@ -6,6 +6,7 @@
 #include "ce/last_error.h"
 #include "ce/message.h"
 #include "gdi_internal.h"
+#include "scroll_bar_internal.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -57,7 +58,8 @@ void PaintFrame(const std::shared_ptr<Window>& w) {
     active = w->queue->active == w->hwnd;
     title = w->text;
   }
-  Insets in = FrameInsets(style, ex_style, top_level);
+  PaintScrollBars(w->hwnd);
+  Insets in = FrameInsets(style & ~(WS_VSCROLL | WS_HSCROLL), ex_style, top_level);
   if (in.left == 0 && in.top == 0) return;
   HDC dc = GetWindowDC(w->hwnd);
   auto d = FindDC(dc);

@@ -194,7 +194,7 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header) {
   }
   s.windows.assign(s.pages.size(), nullptr);
   // The sheet: room for the largest page inside the tab control.
-  int client_w = width + 2 * kMargin + 4, client_h = height + 2 * kMargin + kTabRowHeight + 3;
+  int client_w = width + 2 * kMargin + 4, client_h = height + 2 * kMargin + TabRowHeight(*SystemFont()) + 3;
   DialogTemplate sheet;
   sheet.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   sheet.ex_style = WS_EX_CAPTIONOKBTN;

@@ -8,6 +8,7 @@
 #include "ce/last_error.h"
 #include "ce/resource.h"
 #include "gdi_internal.h"
+#include "screen_font.h"
 
 namespace ce {
 
@@ -61,8 +62,9 @@ HICON MakeIcon(const IconResource& res, int size) {
     }
     dc.text_color = res.ink;
     dc.bk_mode = TRANSPARENT;
-    int w = TextWidth(res.label, false);
-    DrawTextLine(dc, (16 - w) / 2 + 1, 1, res.label, false);
+    auto font = SystemFont();
+    int w = font->Width(res.label);
+    font->Draw(dc, (16 - w) / 2 + 1, (16 - font->Height()) / 2, res.label);
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) icon->image->Set(x, y, small->Get(x * 16 / size, y * 16 / size));
     std::fill(icon->opaque.begin(), icon->opaque.end(), 1);

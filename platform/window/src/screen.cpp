@@ -8,6 +8,7 @@
 #include "gdi_internal.h"
 #include "operate_internal.h"
 #include "remote.h"
+#include "screen_font.h"
 #include "shared_table.h"
 #include "window_system.h"
 
@@ -96,5 +97,7 @@ Image CaptureScreen() {
   Put(screen, TaskBar(size.cx, title), 0, size.cy - kTaskBarHeight);
   return screen;
 }
+
+std::string ScreenTextNote() { return ScreenFontNote(); }
 
 }  // namespace ce::operate

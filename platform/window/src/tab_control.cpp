@@ -1,6 +1,9 @@
 // The tab control: a row of tabs, one of them chosen; the parent hears of a
 // change before (TCN_SELCHANGING, which it may refuse) and after it
 // (TCN_SELCHANGE), and places the page of the chosen tab in the display area.
+// Tabs that do not fit the control's width scroll: a pair of arrows at the
+// right end of the row moves it by one tab, and a tab chosen with the keys
+// is brought into view.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -25,22 +28,97 @@ struct Tab {
 struct TabState {
   std::vector<Tab> tabs;
   int selected = -1;
+  int first = 0;  // the first tab in view
   bool focus = false;
 };
 
-void Publish(HWND h, const TabState& s) {
+constexpr int kRowStart = 2;  // where the first tab begins
+
+std::shared_ptr<ScreenFont> FontOfTabs(HWND h) {
+  return FontFor(reinterpret_cast<HFONT>(SendMessage(h, WM_GETFONT, 0, 0)));
+}
+
+// Where things are on the row for the control's width and font.
+struct Row {
+  int height = 0;
+  std::vector<int> widths;
+  bool overflows = false;
+  int room = 0;            // the row's width left of the arrows
+  RECT back{}, forward{};  // the arrows, while the tabs overflow
+  int last_first = 0;      // the furthest the row scrolls
+};
+
+Row Measure(HWND h, const TabState& s) {
+  Row row;
+  auto font = FontOfTabs(h);
+  row.height = TabRowHeight(*font);
+  RECT c;
+  GetClientRect(h, &c);
+  int total = kRowStart;
+  for (auto& t : s.tabs) {
+    row.widths.push_back(TabWidth(*font, t.text));
+    total += row.widths.back();
+  }
+  row.room = c.right;
+  row.overflows = total > c.right && !s.tabs.empty();
+  if (row.overflows) {
+    int size = row.height - 4;
+    row.forward = RECT{c.right - size, 1, c.right, 1 + size};
+    row.back = RECT{c.right - 2 * size, 1, c.right - size, 1 + size};
+    row.room = row.back.left - 1;
+    // Scrolls until the last tab is in view.
+    int tail = 0;
+    row.last_first = static_cast<int>(s.tabs.size());
+    while (row.last_first > 0 &&
+           tail + row.widths[static_cast<std::size_t>(row.last_first - 1)] <= row.room - kRowStart) {
+      tail += row.widths[static_cast<std::size_t>(row.last_first - 1)];
+      --row.last_first;
+    }
+    row.last_first = std::min(row.last_first, static_cast<int>(s.tabs.size()) - 1);
+  }
+  return row;
+}
+
+// A tab's place on the row (left of the row's start when scrolled past).
+RECT TabRect(const TabState& s, const Row& row, int index) {
+  int x = kRowStart;
+  for (int i = s.first; i < index; ++i) x += row.widths[static_cast<std::size_t>(i)];
+  for (int i = index; i < s.first; ++i) x -= row.widths[static_cast<std::size_t>(i)];
+  return RECT{x, 2, x + row.widths[static_cast<std::size_t>(index)], row.height};
+}
+
+// The part of a tab in view (empty when none is).
+RECT ShownPart(const TabState& s, const Row& row, int index) {
+  if (index < s.first) return RECT{};
+  RECT t = TabRect(s, row, index), area{0, 0, row.room, row.height}, shown;
+  return IntersectRect(&shown, &t, &area) ? shown : RECT{};
+}
+
+void Settle(TabState& s, const Row& row) { s.first = row.overflows ? std::clamp(s.first, 0, row.last_first) : 0; }
+
+// Scrolls so that a tab is wholly in view (as far as the row lets it).
+void ShowTab(HWND h, TabState& s, int index) {
+  Row row = Measure(h, s);
+  if (index < 0 || !row.overflows) return Settle(s, row);
+  if (index < s.first) s.first = index;
+  while (s.first < index && TabRect(s, row, index).right > row.room) ++s.first;
+  Settle(s, row);
+}
+
+void Publish(HWND h, TabState& s) {
+  Row row = Measure(h, s);
+  Settle(s, row);
   std::vector<std::u16string> texts;
-  for (auto& t : s.tabs) texts.push_back(t.text);
-  SetVisibleItems(h, texts);
+  std::vector<RECT> places;
+  for (int i = 0; i < static_cast<int>(s.tabs.size()); ++i) {
+    texts.push_back(s.tabs[static_cast<std::size_t>(i)].text);
+    places.push_back(ShownPart(s, row, i));
+  }
+  SetVisibleItems(h, texts, places);
+  SetVisibleArrows(h, row.back, row.forward);
   SetVisibleState(h, s.selected >= 0 ? u"selected: " + s.tabs[static_cast<std::size_t>(s.selected)].text
                                      : std::u16string(u"nothing selected"));
   InvalidateRect(h, nullptr, 1);
-}
-
-RECT TabRect(const TabState& s, int index) {
-  int x = 2;
-  for (int i = 0; i < index; ++i) x += TabWidth(s.tabs[static_cast<std::size_t>(i)].text);
-  return RECT{x, 2, x + TabWidth(s.tabs[static_cast<std::size_t>(index)].text), kTabRowHeight};
 }
 
 LRESULT Notify(HWND h, UINT code) {
@@ -55,6 +133,7 @@ void Change(HWND h, TabState* s, int to) {
   if (to == s->selected || to < 0 || to >= static_cast<int>(s->tabs.size())) return;
   if (Notify(h, TCN_SELCHANGING)) return;
   s->selected = to;
+  ShowTab(h, *s, to);
   Publish(h, *s);
   Notify(h, TCN_SELCHANGE);
 }
@@ -70,14 +149,16 @@ bool ReadItem(const TCITEM* item, Tab* tab) {
 void Paint(HWND h, TabState* s) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
+  Row row = Measure(h, *s);
   RECT r;
   GetClientRect(h, &r);
   FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-  RECT body{r.left, kTabRowHeight - 1, r.right, r.bottom};
+  RECT body{r.left, row.height - 1, r.right, r.bottom};
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
   SetBkMode(dc, TRANSPARENT);
-  for (int i = 0; i < static_cast<int>(s->tabs.size()); ++i) {
-    RECT t = TabRect(*s, i);
+  for (int i = s->first; i < static_cast<int>(s->tabs.size()); ++i) {
+    RECT t = TabRect(*s, row, i);
+    if (t.left >= row.room) break;
     bool chosen = i == s->selected;
     if (!chosen) InflateRect(&t, 0, -2), OffsetRect(&t, 0, 2);
     RECT face = t;
@@ -87,10 +168,18 @@ void Paint(HWND h, TabState* s) {
     RECT tr{t.left + 2, t.top + 1, t.right - 2, t.bottom};
     DrawText(dc, s->tabs[static_cast<std::size_t>(i)].text, &tr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     if (chosen && s->focus) {
-      RECT f = tr;
-      InflateRect(&f, -1, -2);
+      // Round the text, clear of its glyphs.
+      int text_top = tr.top + (tr.bottom - tr.top - (row.height - 8)) / 2;
+      RECT f{tr.left, text_top - 2, tr.right, text_top + row.height - 8 + 1};
       DrawFocusRect(dc, &f);
     }
+  }
+  if (row.overflows) {
+    // The arrows stand over the row's end; a tab running under them is cut.
+    RECT cover{row.room, 0, r.right, row.height - 1};
+    FillRect(dc, &cover, GetSysColorBrush(COLOR_BTNFACE));
+    DrawArrowButton(dc, row.back, Arrow::kLeft, s->first > 0);
+    DrawArrowButton(dc, row.forward, Arrow::kRight, s->first < row.last_first);
   }
   EndPaint(h, &ps);
 }
@@ -101,8 +190,15 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCCREATE:
       s = MakeControlState<TabState>(h);
-      Publish(h, *s);
       return DefWindowProc(h, msg, wp, lp);
+    case WM_CREATE:
+    case WM_SIZE:
+      Publish(h, *s);
+      return 0;
+    case WM_SETFONT:
+      DefWindowProc(h, msg, wp, lp);
+      Publish(h, *s);
+      return 0;
     case WM_NCDESTROY:
       DropControlState<TabState>(h);
       return 0;
@@ -116,8 +212,14 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_LBUTTONDOWN: {
       POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      Row row = Measure(h, *s);
+      if (row.overflows && (PtInRect(&row.back, p) || PtInRect(&row.forward, p))) {
+        s->first += PtInRect(&row.back, p) ? -1 : 1;
+        Publish(h, *s);
+        return 0;
+      }
       for (int i = 0; i < static_cast<int>(s->tabs.size()); ++i) {
-        RECT t = TabRect(*s, i);
+        RECT t = ShownPart(*s, row, i);
         if (PtInRect(&t, p)) {
           SetFocus(h);
           Change(h, s, i);
@@ -137,8 +239,10 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!ReadItem(reinterpret_cast<const TCITEM*>(lp), &t)) return -1;
       int at = std::clamp(index, 0, static_cast<int>(s->tabs.size()));
       s->tabs.insert(s->tabs.begin() + at, t);
-      if (s->selected < 0) s->selected = 0;
-      else if (s->selected >= at && s->tabs.size() > 1) ++s->selected;
+      if (s->selected < 0)
+        s->selected = 0;
+      else if (s->selected >= at && s->tabs.size() > 1)
+        ++s->selected;
       Publish(h, *s);
       return at;
     }
@@ -183,25 +287,27 @@ LRESULT TabProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int old = s->selected;
       if (index < 0 || index >= static_cast<int>(s->tabs.size())) return -1;
       s->selected = index;
+      ShowTab(h, *s, index);
       Publish(h, *s);
       return old;
     }
     case TCM_GETITEMRECT: {
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!r || index < 0 || index >= static_cast<int>(s->tabs.size())) return 0;
-      *r = TabRect(*s, index);
+      *r = TabRect(*s, Measure(h, *s), index);
       return 1;
     }
     case TCM_ADJUSTRECT: {
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!r) return 0;
+      int row_height = TabRowHeight(*FontOfTabs(h));
       if (wp) {  // display area to window rectangle
-        r->top -= kTabRowHeight + 1;
+        r->top -= row_height + 1;
         r->left -= 2;
         r->right += 2;
         r->bottom += 2;
       } else {
-        r->top += kTabRowHeight + 1;
+        r->top += row_height + 1;
         r->left += 2;
         r->right -= 2;
         r->bottom -= 2;

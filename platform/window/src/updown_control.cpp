@@ -155,19 +155,9 @@ LRESULT UpDownProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       } else {
         a.bottom = b.top = r.bottom / 2;
       }
-      DrawFrameControl(dc, &a, DFC_BUTTON, DFCS_BUTTONPUSH);
-      DrawFrameControl(dc, &b, DFC_BUTTON, DFCS_BUTTONPUSH);
-      COLORREF ink = (Style(h) & WS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : 0;
-      for (int i = 0; i < 3; ++i)
-        for (int x = -i; x <= i; ++x) {
-          if (horz) {
-            SetPixel(dc, (a.left + a.right) / 2 - 1 + i, (a.top + a.bottom) / 2 + x, ink);
-            SetPixel(dc, (b.left + b.right) / 2 + 1 - i, (b.top + b.bottom) / 2 + x, ink);
-          } else {
-            SetPixel(dc, (a.left + a.right) / 2 + x, (a.top + a.bottom) / 2 - 1 + i, ink);
-            SetPixel(dc, (b.left + b.right) / 2 + x, (b.top + b.bottom) / 2 + 1 - i, ink);
-          }
-        }
+      bool enabled = !(Style(h) & WS_DISABLED);
+      DrawArrowButton(dc, a, horz ? Arrow::kLeft : Arrow::kUp, enabled);
+      DrawArrowButton(dc, b, horz ? Arrow::kRight : Arrow::kDown, enabled);
       EndPaint(h, &ps);
       return 0;
     }

@@ -520,11 +520,20 @@ void SetVisibleState(HWND hwnd, std::u16string state) {
   w->visible_state = std::move(state);
 }
 
-void SetVisibleItems(HWND hwnd, std::vector<std::u16string> items) {
+void SetVisibleItems(HWND hwnd, std::vector<std::u16string> items, std::vector<RECT> rects) {
   auto w = Find(hwnd);
   if (!w) return;
   Guard g(Lock());
   w->visible_items = std::move(items);
+  w->visible_item_rects = std::move(rects);
+}
+
+void SetVisibleArrows(HWND hwnd, const RECT& back, const RECT& forward) {
+  auto w = Find(hwnd);
+  if (!w) return;
+  Guard g(Lock());
+  w->arrow_back = back;
+  w->arrow_forward = forward;
 }
 
 HWND TopLevelOf(HWND hwnd) {

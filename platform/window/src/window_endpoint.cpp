@@ -22,6 +22,7 @@
 #include "ce/last_error.h"
 #include "ce/message.h"
 #include "ce/terminal.h"
+#include "ce/unix_address.h"
 #include "operate_internal.h"
 #include "remote.h"
 #include "window_system.h"
@@ -48,14 +49,6 @@ constexpr std::uint32_t kMaxFrame = 64u << 20;
 
 std::string SocketPath(DWORD pid) {
   return (Terminal::Current().Run() / ("win-" + std::to_string(pid) + ".sock")).string();
-}
-
-bool FillAddress(const std::string& path, sockaddr_un* addr) {
-  if (path.size() >= sizeof(addr->sun_path)) return false;
-  std::memset(addr, 0, sizeof *addr);
-  addr->sun_family = AF_UNIX;
-  std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-  return true;
 }
 
 bool WriteAll(int fd, const void* p, std::size_t n) {
@@ -120,6 +113,9 @@ void WriteWindowInfo(WireWriter& w, const operate::WindowInfo& info) {
     w.Text(c.state);
     w.U32(static_cast<std::uint32_t>(c.items.size()));
     for (const auto& item : c.items) w.Text(item);
+    w.U32(static_cast<std::uint32_t>(c.item_rects.size()));
+    for (const RECT& ir : c.item_rects)
+      for (LONG v : {ir.left, ir.top, ir.right, ir.bottom}) w.I64(v);
     for (LONG v : {c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}) w.I64(v);
     w.U32((c.visible ? 1u : 0u) | (c.enabled ? 2u : 0u) | (c.focused ? 4u : 0u));
   }
@@ -154,6 +150,16 @@ bool ReadWindowInfo(WireReader& r, operate::WindowInfo* info) {
     std::uint32_t items = r.U32();
     if (items > 100000) return false;
     for (std::uint32_t k = 0; k < items && r.Ok(); ++k) c.items.push_back(r.Text());
+    std::uint32_t places = r.U32();
+    if (places > 100000) return false;
+    for (std::uint32_t k = 0; k < places && r.Ok(); ++k) {
+      RECT ir;
+      ir.left = static_cast<LONG>(r.I64());
+      ir.top = static_cast<LONG>(r.I64());
+      ir.right = static_cast<LONG>(r.I64());
+      ir.bottom = static_cast<LONG>(r.I64());
+      c.item_rects.push_back(ir);
+    }
     c.rect.left = static_cast<LONG>(r.I64());
     c.rect.top = static_cast<LONG>(r.I64());
     c.rect.right = static_cast<LONG>(r.I64());
@@ -309,7 +315,7 @@ void RemoveSocketAtExit() {
 std::optional<std::string> Ask(HWND hwnd, const WireWriter& request, int timeout_s) {
   if (!Terminal::HasCurrent()) return std::nullopt;
   sockaddr_un addr;
-  if (!FillAddress(SocketPath(HandleProcess(hwnd)), &addr)) return std::nullopt;
+  if (!FillUnixAddress(SocketPath(HandleProcess(hwnd)), &addr)) return std::nullopt;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   timeval tv{timeout_s, 0};
@@ -345,7 +351,7 @@ void EnsureEndpoint() {
   {
     std::string path = SocketPath(CurrentProcessId());
     sockaddr_un addr;
-    if (!FillAddress(path, &addr)) {
+    if (!FillUnixAddress(path, &addr)) {
       std::fprintf(stderr, "windows: the terminal's path is too long for a socket; other programs cannot reach this one\n");
       return;
     }

@@ -7,6 +7,7 @@
 #include "ce/message.h"
 #include "ce/terminal.h"
 #include "remote.h"
+#include "scroll_bar_internal.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -22,6 +23,8 @@ Insets FrameInsets(DWORD style, DWORD ex_style, bool top_level) {
   if (top_level && (ex_style & WS_EX_WINDOWEDGE) && border == 0) border = 1;
   in.left = in.right = in.top = in.bottom = border;
   if ((style & WS_CAPTION) == WS_CAPTION) in.top += CaptionHeight();
+  if (style & WS_VSCROLL) in.right += kScrollBarSize;
+  if (style & WS_HSCROLL) in.bottom += kScrollBarSize;
   return in;
 }
 
@@ -464,7 +467,7 @@ int GetSystemMetrics(int index) {
       return s.cy - kTaskBarHeight - CaptionHeight();
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
-      return 13;
+      return kScrollBarSize;
     case SM_CYCAPTION:
       return CaptionHeight();
     case SM_CXBORDER:

@@ -71,6 +71,16 @@ struct Window {
   HFONT font = nullptr;
   std::shared_ptr<Surface> surface;  // the whole window's pixels
 
+  // The scroll bars (SB_HORZ, SB_VERT); shown while the style has
+  // WS_HSCROLL / WS_VSCROLL.
+  struct ScrollBar {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+  };
+  ScrollBar scroll[2];
+
   // Dialogs.
   bool is_dialog = false;
   DLGPROC dlgproc = nullptr;
@@ -85,8 +95,16 @@ struct Window {
   // What a person looking at the control would read beyond its text (a check
   // mark, a bar's position, a selection); kept by the controls.
   std::u16string visible_state;
-  // The rows of a list (list boxes, combo boxes, tabs), top to bottom.
+  // The rows of a list (list boxes, combo boxes, tabs), top to bottom, and
+  // where each is in the client area (empty when out of view; may be left
+  // empty).
   std::vector<std::u16string> visible_items;
+  std::vector<RECT> visible_item_rects;
+  // Scroll arrows a control draws in its client area itself (a tab control
+  // whose tabs do not fit), in client coordinates: the left/up and the
+  // right/down one; empty while not shown.
+  RECT arrow_back{};
+  RECT arrow_forward{};
   bool message_box = false;
 
   // Painting.
@@ -206,7 +224,8 @@ void NotifyParent(HWND control, WORD code);
 // What the operator reads on a control beyond its text (listed by the
 // operator's screen description).
 void SetVisibleState(HWND hwnd, std::u16string state);
-void SetVisibleItems(HWND hwnd, std::vector<std::u16string> items);
+void SetVisibleItems(HWND hwnd, std::vector<std::u16string> items, std::vector<RECT> rects = {});
+void SetVisibleArrows(HWND hwnd, const RECT& back, const RECT& forward);
 
 // Keys into a window's thread (its focus window takes them), and hot keys.
 void PostKeyToWindow(HWND target, BYTE vk, bool up);

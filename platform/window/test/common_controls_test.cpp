@@ -1,6 +1,7 @@
 // Combo boxes, up-down controls and tab controls, driven by the operator.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "ce/operate.h"
 #include "ce/testing/wait_until.h"
 #include "ce/window.h"
+#include "operator_dialog.h"
 
 namespace {
 
@@ -20,12 +22,21 @@ using namespace ce;
 
 constexpr int kCombo = 158, kBigCombo = 1709, kTabs = 108, kEdit = 1707, kUpDown = 1701;
 
+// What the dialog's procedure saw, on the dialog's thread, read by the
+// operator's thread.
 struct Seen {
-  int selchange = 0;
-  int tab_changing = 0;
-  int tab_changed = 0;
-  bool refuse_tab = false;
-  int deltas = 0;
+  std::atomic<int> selchange{0};
+  std::atomic<int> tab_changing{0};
+  std::atomic<int> tab_changed{0};
+  std::atomic<bool> refuse_tab{false};
+  std::atomic<int> deltas{0};
+  void Clear() {
+    selchange = 0;
+    tab_changing = 0;
+    tab_changed = 0;
+    refuse_tab = false;
+    deltas = 0;
+  }
 };
 Seen g_seen;
 
@@ -91,22 +102,10 @@ const DialogTemplate& ControlsDialog() {
 }
 
 void WithDialog(const std::function<void(HWND)>& script) {
-  std::thread op([&] {
-    HWND d = operate::WaitForWindow(u"Dialog", u"Controls", 10000);
-    if (!d) return;
-    script(d);
-    PostMessage(d, WM_COMMAND, IDOK, 0);
-  });
-  DialogBoxIndirectParam(nullptr, ControlsDialog(), nullptr, ControlsProc, 0);
-  op.join();
+  test::RunDialogWithOperator(u"Controls", ControlsDialog(), ControlsProc, script);
 }
 
-operate::ControlInfo Info(HWND d, int id) {
-  auto w = operate::DescribeWindow(d);
-  for (auto& c : w->controls)
-    if (c.id == id) return c;
-  return {};
-}
+operate::ControlInfo Info(HWND d, int id) { return test::ControlOf(d, id); }
 
 // Waits for a control to read `state` (its owner takes taps in on its own time).
 ::testing::AssertionResult Reads(HWND d, int id, std::u16string_view state) {
@@ -114,7 +113,7 @@ operate::ControlInfo Info(HWND d, int id) {
 }
 
 TEST(CommonControls, ComboBoxItemsAreChosenFromTheListOrWithKeys) {
-  g_seen = {};
+  g_seen.Clear();
   WithDialog([](HWND d) {
     auto combo = Info(d, kCombo);
     EXPECT_EQ(combo.state, u"selected: 30秒");
@@ -133,11 +132,11 @@ TEST(CommonControls, ComboBoxItemsAreChosenFromTheListOrWithKeys) {
     EXPECT_EQ(SendDlgItemMessage(d, kBigCombo, CB_GETCURSEL, 0, 0), 47);
     EXPECT_EQ(GetDlgItemText(d, kBigCombo), u"/");
   });
-  EXPECT_EQ(g_seen.selchange, 1);
+  EXPECT_EQ(g_seen.selchange.load(), 1);
 }
 
 TEST(CommonControls, UpDownStepsItsBuddyWithinTheRange) {
-  g_seen = {};
+  g_seen.Clear();
   WithDialog([](HWND d) {
     EXPECT_EQ(GetDlgItemText(d, kEdit), u"3000");
     EXPECT_TRUE(operate::Click(d, u"1701@3,2"));  // the upper arrow
@@ -155,11 +154,11 @@ TEST(CommonControls, UpDownStepsItsBuddyWithinTheRange) {
         << "an empty buddy is an error";
     EXPECT_FALSE(operate::Click(d, u"1701@3"));
   });
-  EXPECT_EQ(g_seen.deltas, 3);
+  EXPECT_EQ(g_seen.deltas.load(), 3);
 }
 
 TEST(CommonControls, TabControlAsksBeforeItChanges) {
-  g_seen = {};
+  g_seen.Clear();
   WithDialog([](HWND d) {
     EXPECT_EQ(Info(d, kTabs).items.size(), 3u);
     EXPECT_TRUE(operate::Select(d, kTabs, u"ﾊﾞｯｸﾗｲﾄ"));
@@ -176,8 +175,8 @@ TEST(CommonControls, TabControlAsksBeforeItChanges) {
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, 200);
   });
-  EXPECT_EQ(g_seen.tab_changing, 2);
-  EXPECT_EQ(g_seen.tab_changed, 1);
+  EXPECT_EQ(g_seen.tab_changing.load(), 2);
+  EXPECT_EQ(g_seen.tab_changed.load(), 1);
 }
 
 }  // namespace

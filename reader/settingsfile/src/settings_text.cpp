@@ -109,6 +109,7 @@ class SettingsParser {
     if (spec == nullptr) return true;
     ReadSection& section = out_.sections[static_cast<std::size_t>(current_->number)];
     section.present = true;
+    section.key_present[static_cast<std::size_t>(place)] = true;
     if (spec->kind == ValueKind::kText) {
       section.values.texts[static_cast<std::size_t>(place)] = std::string(LeadingCharacters(value, spec->max_chars));
     } else {
@@ -159,16 +160,7 @@ int ParseSettingsNumber(std::string_view text) {
 }
 
 std::string_view LeadingCharacters(std::string_view bytes, int max_chars) {
-  std::size_t i = 0;
-  for (int chars = 0; i < bytes.size() && chars < max_chars; ++chars) {
-    if (ce::IsCp932LeadByte(static_cast<std::uint8_t>(bytes[i]))) {
-      if (i + 1 >= bytes.size()) break;
-      i += 2;
-    } else {
-      i += 1;
-    }
-  }
-  return bytes.substr(0, i);
+  return ce::Cp932WholeCharacters(bytes, bytes.size(), static_cast<std::size_t>(std::max(max_chars, 0)));
 }
 
 ReadSettings ParseSettingsText(std::string_view bytes, const SettingsTable& table) {

@@ -84,6 +84,11 @@ TEST(SettingsText, HandWrittenFileWithAliasesCommentsDuplicatesAndNoFinalLineEnd
   EXPECT_EQ(1, upca.values.numbers[3]);  // Separate Addon through its alias
   EXPECT_EQ(0, upca.values.numbers[0]);  // "Enable " is no key
   EXPECT_EQ(1, upca.values.numbers[1]);  // a blank after "=" is skipped
+  // Which keys had a line: a key without one reads 0 like a key set to 0.
+  EXPECT_FALSE(upca.key_present[0]);
+  EXPECT_TRUE(upca.key_present[1]);
+  EXPECT_TRUE(upca.key_present[3]);
+  EXPECT_FALSE(upca.key_present[2]);
   EXPECT_EQ(7, read.sections[37].values.numbers[6]);
   EXPECT_EQ(-250, read.sections[37].values.numbers[1]);
   EXPECT_FALSE(read.sections[5].present);  // neither the comment nor the broken line gave Code39

@@ -10,16 +10,14 @@ namespace {
 
 std::string_view UpToNul(std::string_view path) { return path.substr(0, path.find('\0')); }
 
-bool LeadAt(std::string_view s, std::size_t i) {
-  return i + 1 < s.size() && ce::IsCp932LeadByte(static_cast<std::uint8_t>(s[i]));
-}
+bool LeadAt(std::string_view s, std::size_t i) { return ce::Cp932CharLength(s, i) == 2; }
 
 std::string Bounded(std::string text) { return text.size() > kPathPartMax ? std::string() : text; }
 
 // Characters (not bytes) in `s`.
 std::size_t CharacterCount(std::string_view s) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < s.size(); i += LeadAt(s, i) ? 2 : 1) ++count;
+  for (std::size_t i = 0; i < s.size(); i += ce::Cp932CharLength(s, i)) ++count;
   return count;
 }
 

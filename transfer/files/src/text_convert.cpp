@@ -14,13 +14,7 @@ std::optional<std::u16string> ToWide(int flags, std::string_view text) {
 std::optional<std::string> ToNarrow(std::u16string_view text) { return ce::Utf16ToCp932(text, ce::Cp932Mode::kStrict); }
 
 std::string_view WholeCharacters(std::string_view text, std::size_t bytes) {
-  std::size_t end = 0;
-  while (end < text.size()) {
-    const std::size_t width = ce::IsCp932LeadByte(static_cast<std::uint8_t>(text[end])) ? 2 : 1;
-    if (end + width > bytes) break;
-    end += width;
-  }
-  return text.substr(0, std::min(end, text.size()));
+  return ce::Cp932WholeCharacters(text, bytes);
 }
 
 }  // namespace kirp

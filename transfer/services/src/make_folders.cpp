@@ -36,7 +36,7 @@ int MakeFolderLevels(std::string_view folder, std::span<const std::string_view> 
   std::size_t level_start = 0;  // where the current level's name begins
   for (std::size_t i = 0; i <= folder.size();) {
     const bool end = i == folder.size();
-    if (!end && ce::IsCp932LeadByte(static_cast<std::uint8_t>(folder[i])) && i + 1 < folder.size()) {
+    if (!end && ce::Cp932CharLength(folder, i) == 2) {
       i += 2;
       continue;
     }

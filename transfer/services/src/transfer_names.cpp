@@ -21,7 +21,7 @@ std::string BaseAndExtension(std::string_view path) {
 std::size_t FindNoCase(std::string_view text, std::string_view part) {
   for (std::size_t i = 0; i + part.size() <= text.size();) {
     if (CompareNoCase(text.substr(i), part, part.size()) == 0) return i;
-    i += ce::IsCp932LeadByte(static_cast<std::uint8_t>(text[i])) ? 2 : 1;
+    i += ce::Cp932CharLength(text, i);
   }
   return std::string_view::npos;
 }

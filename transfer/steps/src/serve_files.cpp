@@ -44,7 +44,7 @@ bool LeadingPartOf(std::string_view name, std::string_view whole) {
 // The name without a trailing separator (a root "\" stays).
 std::string WithoutTrailingSeparator(std::string name) {
   std::size_t last = std::string::npos;
-  for (std::size_t i = 0; i < name.size(); i += ce::IsCp932LeadByte(static_cast<std::uint8_t>(name[i])) ? 2 : 1) {
+  for (std::size_t i = 0; i < name.size(); i += ce::Cp932CharLength(name, i)) {
     last = i;
   }
   if (last != std::string::npos && last > 0 && name[last] == '\\') name.erase(last);

@@ -21,6 +21,16 @@ std::optional<std::string> Utf16ToCp932(std::u16string_view text, Cp932Mode mode
 
 // True for a lead byte of a CP932 double-byte character (0x81..0x9F, 0xE0..0xFC).
 bool IsCp932LeadByte(std::uint8_t b);
+// The bytes of the CP932 character that starts at `at` (< text.size()): 2
+// for a lead byte with a byte after it, else 1. Steps over text one whole
+// character at a time.
+std::size_t Cp932CharLength(std::string_view text, std::size_t at);
+// The longest start of `text` of at most `max_bytes` bytes and `max_chars`
+// characters that ends at the end of a whole character: a double-byte
+// character is never cut in two, and a lead byte with nothing after it is no
+// whole character.
+std::string_view Cp932WholeCharacters(std::string_view text, std::size_t max_bytes,
+                                      std::size_t max_chars = std::string_view::npos);
 
 // ASCII letters upper-cased; the trail byte of a double-byte character is left alone.
 std::string AsciiUpperCp932(std::string_view bytes);

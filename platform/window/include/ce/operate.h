@@ -24,6 +24,9 @@ struct ControlInfo {
   std::u16string text;   // as shown (a password edit shows its mask)
   std::u16string state;  // "checked", "37 of 0..100", "default", ... or empty
   std::vector<std::u16string> items;  // the rows of a list, combo box or tab control
+  // Where each item is in the control's client area (what "ID@X,Y" taps);
+  // empty for an item out of view. Left empty by controls that do not say.
+  std::vector<RECT> item_rects;
   RECT rect{};           // on the screen
   bool visible = false;
   bool enabled = false;
@@ -77,12 +80,18 @@ struct Result {
 // control id, or "ok", "close" or "help" for the buttons of the window's
 // caption or command bar; a command of the window's command bar menu is
 // chosen by its id. "ID@X,Y" taps the control at (X, Y) of its client area
-// instead of its middle. A hidden or disabled control cannot be tapped.
+// instead of its middle (a place beside the client area, on a scroll bar,
+// taps the bar). "ID:PART" taps a part of the control's scroll bars or
+// scroll arrows: up, down, page-up, page-down (the vertical bar), left,
+// right, page-left, page-right (the horizontal bar, or the arrows of a tab
+// row that does not fit). Without an id ("@X,Y", ":down") the window itself
+// is tapped. A hidden or disabled control cannot be tapped.
 Result Click(HWND window, std::u16string_view control);
 Result Click(HWND window, int control_id);
 // Chooses an item of a list box, combo box or tab control by its text, as a
 // person does: a combo box is opened with a tap and the item tapped in its
-// list.
+// list; a list or a tab row that shows only part of its items is scrolled
+// with its arrows until the item is in view.
 Result Select(HWND window, int control_id, std::u16string_view item);
 // Taps an icon of the notification area, found by its tip (the mouse going
 // down and up reach its window as the icon's callback message).
@@ -104,6 +113,9 @@ struct Image {
   std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 Image CaptureScreen();
+// Empty while the screen's text is drawn from a font file; otherwise a line
+// for the operator saying that the built-in ASCII font stands in, and why.
+std::string ScreenTextNote();
 bool SavePng(const Image& image, const std::filesystem::path& file, std::string* error);
 bool ReadPng(const std::filesystem::path& file, Image* image, std::string* error);
 

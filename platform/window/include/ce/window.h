@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ce/scroll_bar.h"
 #include "ce/window_messages.h"
 #include "ce/window_types.h"
 

@@ -8,9 +8,13 @@
 //   ce_window_probe dialog   a dialog "Probe Dialog" with an edit box; after
 //                            OK, a message box "End Status"; exits with the
 //                            box's answer
+//   ce_window_probe sheet    a dialog "設定" with Japanese labels, a row of
+//                            ten tabs (id 108; each choice is reported) and a
+//                            multi-line edit (id 1001) filled past its height
 #include <cstdio>
 #include <string>
 
+#include "ce/common_controls.h"
 #include "ce/controls.h"
 #include "ce/dialog.h"
 #include "ce/gdi.h"
@@ -118,12 +122,51 @@ int Dialog() {
   return MessageBox(nullptr, u"0x00", u"End Status", MB_OK | MB_ICONASTERISK);
 }
 
+INT_PTR SheetProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    for (const char16_t* t : {u"一般", u"読み取り", u"Code 39", u"Code 128", u"UPC/EAN", u"ﾊﾞｰｺｰﾄﾞ", u"QR ｺｰﾄﾞ",
+                              u"PDF417", u"OCR", u"ｲﾒｰｼﾞｬ"}) {
+      TCITEM item{TCIF_TEXT, 0, 0, t, 0, -1, 0};
+      SendDlgItemMessage(h, 108, TCM_INSERTITEM, 99, reinterpret_cast<LPARAM>(&item));
+    }
+    std::u16string notes;
+    for (int i = 1; i <= 12; ++i) notes += u"読み取りメッセージ " + Utf8ToUtf16(std::to_string(i)) + u"\r\n";
+    SetDlgItemText(h, 1001, notes);
+    return 1;
+  }
+  if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lp)->code == TCN_SELCHANGE) {
+    Say("tab " + std::to_string(SendDlgItemMessage(h, 108, TCM_GETCURSEL, 0, 0)));
+    return 0;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    EndDialog(h, LOWORD(wp));
+    return 1;
+  }
+  return 0;
+}
+
+int Sheet() {
+  static const DialogTemplate t{
+      .style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+      .cx = 156,
+      .cy = 150,
+      .caption = u"設定",
+      .items = {Control(u"", 108, WC_TABCONTROL, WS_VISIBLE | WS_TABSTOP, 0, 0, 156, 20),
+                LText(u"ﾊﾞｯｸﾗｲﾄを自動的に減光:", -1, 4, 24, 150, 8),
+                LText(u"OCRをISBN読み取り用に設定します。", -1, 4, 34, 150, 8),
+                EditText(1001, 4, 46, 148, 60, ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL),
+                DefPushButton(u"OK", IDOK, 58, 130, 40, 14)}};
+  Say("ready");
+  return static_cast<int>(DialogBoxIndirectParam(nullptr, t, nullptr, SheetProc, 0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "target") return Target();
   if (mode == "dialog") return Dialog();
-  std::fprintf(stderr, "usage: ce_window_probe target|dialog\n");
+  if (mode == "sheet") return Sheet();
+  std::fprintf(stderr, "usage: ce_window_probe target|dialog|sheet\n");
   return 64;
 }

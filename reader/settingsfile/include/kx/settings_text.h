@@ -31,6 +31,7 @@ void AppendSection(std::string& text, const SectionSpec& section, const SectionV
 struct ReadSection {
   bool present = false;  // a key line of the section was taken
   SectionValues values;  // keys not in the file stay 0 / empty
+  std::array<bool, kMaxKeys> key_present{};  // by key place: a line of that key was taken
 };
 
 struct ReadSettings {

@@ -68,20 +68,21 @@ class LinkTransport {
  public:
   virtual ~LinkTransport() = default;
 
-  // The base operations do nothing and return 0.
-  virtual int Open() { return 0; }
-  virtual int Connect(int role) { return 0; }
-  virtual void Close() {}
+  // Every transport says what each operation does on its link: none has a
+  // default that would succeed without doing anything.
+  virtual int Open() = 0;
+  virtual int Connect(int role) = 0;
+  virtual void Close() = 0;
   // 0 when every byte went out.
-  virtual int Send(std::size_t length, const std::uint8_t* buffer) { return 0; }
+  virtual int Send(std::size_t length, const std::uint8_t* buffer) = 0;
   // 0 when exactly `length` bytes were delivered.
-  virtual int Receive(std::uint8_t* buffer, std::size_t length) { return 0; }
+  virtual int Receive(std::uint8_t* buffer, std::size_t length) = 0;
   // Starts the time-out of the kind; returns its seconds where the link has them, else 0.
-  virtual int ArmTimeout(int kind) { return 0; }
+  virtual int ArmTimeout(int kind) = 0;
   // Not 0 when received bytes wait.
-  virtual int InputPending() { return 0; }
+  virtual int InputPending() = 0;
   // Waits up to the disconnect wait for the peer to drop the link.
-  virtual void WaitDisconnect() {}
+  virtual void WaitDisconnect() = 0;
 
   // What the transport shares with the engine and the transfer dialog: the
   // flags and timer 1, where failures are recorded, and the link records. The

@@ -1,0 +1,290 @@
+#include "screen_font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+
+#include "font_files.h"
+#include "gdi_internal.h"
+
+namespace ce::win {
+
+namespace {
+
+constexpr int kSystemFontHeight = 12;  // pixels, the system font's em
+constexpr int kTabCells = 4;           // a tab advances four average widths
+
+}  // namespace
+
+class ScreenFont::Impl {
+ public:
+  std::mutex lock;
+  std::unique_ptr<GlyphSource> primary;
+  std::unique_ptr<GlyphSource> builtin;                           // for characters no font file has
+  std::map<std::string, std::unique_ptr<GlyphSource>> fallbacks;  // by file
+  std::unordered_map<char16_t, std::unique_ptr<GlyphImage>> glyphs;
+  const GlyphImage* ascii[128] = {};
+
+  GlyphSource& Builtin(const FontRequest& r) {
+    if (!builtin) builtin = BuiltinSource(r);
+    return *builtin;
+  }
+};
+
+ScreenFont::ScreenFont(const FontRequest& request, const LOGFONT& lf)
+    : request_(request),
+      underline_(lf.lfUnderline != 0),
+      strike_out_(lf.lfStrikeOut != 0),
+      impl_(std::make_unique<Impl>()) {
+  if (!request_.file.empty()) {
+    impl_->primary = OpenFreeTypeSource(request_);
+    if (!impl_->primary) NoteUnreadable(request_.file);
+  }
+  if (!impl_->primary) {
+    request_.file.clear();
+    impl_->primary = BuiltinSource(request_);
+  }
+  ascent_ = impl_->primary->Ascent();
+  descent_ = std::max(0, impl_->primary->LineHeight() - ascent_);
+  std::lock_guard g(impl_->lock);
+  average_ = std::max(1, Glyph(u'x').advance);
+  max_width_ = std::max({average_, Glyph(u'W').advance, Glyph(u'\u6F22').advance});
+}
+
+ScreenFont::~ScreenFont() = default;
+
+const GlyphImage& ScreenFont::Glyph(char16_t c) {
+  if (c < 128 && impl_->ascii[c]) return *impl_->ascii[c];
+  auto it = impl_->glyphs.find(c);
+  if (it != impl_->glyphs.end()) return *it->second;
+  auto g = std::make_unique<GlyphImage>();
+  if (c == u'\t') {
+    g->advance = kTabCells * std::max(1, average_);
+  } else if (c < 0x20 || c == 0x7F) {
+    // Control characters take no room and leave no ink.
+  } else if (impl_->primary->Has(c)) {
+    *g = impl_->primary->Render(c);
+  } else {
+    GlyphSource* source = nullptr;
+    std::string file = request_.file.empty() ? std::string() : FallbackFileFor(c);
+    if (!file.empty()) {
+      auto& slot = impl_->fallbacks[file];
+      if (!slot) slot = OpenFreeTypeSource(FontRequest{file, request_.em, request_.bold, request_.italic});
+      if (slot && slot->Has(c)) source = slot.get();
+    }
+    if (!source) source = &impl_->Builtin(request_);
+    *g = source->Render(c);
+  }
+  const GlyphImage* p = g.get();
+  impl_->glyphs.emplace(c, std::move(g));
+  if (c < 128) impl_->ascii[c] = p;
+  return *p;
+}
+
+int ScreenFont::Advance(char16_t c) {
+  std::lock_guard g(impl_->lock);
+  return Glyph(c).advance;
+}
+
+int ScreenFont::Width(std::u16string_view text) {
+  std::lock_guard g(impl_->lock);
+  int w = 0;
+  for (char16_t c : text) w += Glyph(c).advance;
+  return w;
+}
+
+std::vector<int> ScreenFont::Offsets(std::u16string_view text) {
+  std::lock_guard g(impl_->lock);
+  std::vector<int> out(text.size() + 1, 0);
+  for (std::size_t i = 0; i < text.size(); ++i) out[i + 1] = out[i] + Glyph(text[i]).advance;
+  return out;
+}
+
+namespace {
+
+// Puts ink of `coverage` (0..255) in colour `ink` at target pixel (tx, ty).
+inline void Blend(Surface& s, int tx, int ty, COLORREF ink, std::uint8_t coverage) {
+  if (coverage == 255) {
+    s.Set(tx, ty, ink);
+    return;
+  }
+  COLORREF old = s.Get(tx, ty);
+  auto mix = [&](int a, int b) { return static_cast<BYTE>((a * coverage + b * (255 - coverage) + 127) / 255); };
+  s.Set(tx, ty,
+        RGB(mix(GetRValue(ink), GetRValue(old)), mix(GetGValue(ink), GetGValue(old)),
+            mix(GetBValue(ink), GetBValue(old))));
+}
+
+}  // namespace
+
+void ScreenFont::Draw(DeviceContext& dc, int x, int y, std::u16string_view text) {
+  if (!dc.target) return;
+  Surface& s = *dc.target;
+  RECT bounds{0, 0, s.Width(), s.Height()};
+  RECT clip;
+  if (!IntersectRect(&clip, &dc.clip, &bounds)) return;
+  std::lock_guard g(impl_->lock);
+  int width = 0;
+  for (char16_t c : text) width += Glyph(c).advance;
+  if (dc.bk_mode == OPAQUE) dc.Fill(RECT{x, y, x + width, y + Height()}, dc.bk_color);
+  COLORREF ink = dc.text_color;
+  std::uint8_t ink_bytes[4] = {GetBValue(ink), GetGValue(ink), GetRValue(ink), 0};
+  bool direct = s.BitsPerPixel() == 32;
+  int pen = dc.X(x);
+  int baseline = dc.Y(y) + ascent_;
+  for (char16_t c : text) {
+    const GlyphImage& gl = Glyph(c);
+    int gx = pen + gl.left, gy = baseline - gl.top;
+    int x0 = std::max<int>(gx, clip.left), x1 = std::min<int>(gx + gl.width, clip.right);
+    int y0 = std::max<int>(gy, clip.top), y1 = std::min<int>(gy + gl.height, clip.bottom);
+    for (int ty = y0; ty < y1; ++ty) {
+      const std::uint8_t* cov = gl.coverage.data() + static_cast<std::size_t>(ty - gy) * gl.width - gx;
+      std::uint8_t* row = direct ? s.Row(ty) : nullptr;
+      for (int tx = x0; tx < x1; ++tx) {
+        std::uint8_t a = cov[tx];
+        if (!a) continue;
+        if (direct && a == 255)
+          std::copy_n(ink_bytes, 3, row + static_cast<std::size_t>(tx) * 4);
+        else
+          Blend(s, tx, ty, ink, a);
+      }
+    }
+    pen += gl.advance;
+  }
+  int thickness = std::max(1, Height() / 12);
+  auto line = [&](int ly) {
+    for (int t = 0; t < thickness; ++t)
+      for (int tx = std::max<int>(dc.X(x), clip.left); tx < std::min<int>(dc.X(x) + width, clip.right); ++tx)
+        if (ly + t >= clip.top && ly + t < clip.bottom) s.Set(tx, ly + t, ink);
+  };
+  if (underline_) line(baseline + std::min(1, std::max(0, descent_ - thickness)));
+  if (strike_out_) line(baseline - ascent_ / 3);
+}
+
+// ---- fonts by GDI object ----
+
+namespace {
+
+struct FontTable {
+  std::mutex lock;
+  std::map<std::tuple<std::string, LONG, bool, bool, bool, bool>, std::shared_ptr<ScreenFont>> fonts;
+};
+
+FontTable& Fonts() {
+  static auto* t = new FontTable;
+  return *t;
+}
+
+LOGFONT SystemLogFont() {
+  LOGFONT lf{};
+  lf.lfHeight = kSystemFontHeight;
+  lf.lfWeight = FW_NORMAL;
+  std::u16string name = u"System";
+  std::copy(name.begin(), name.end(), lf.lfFaceName);
+  return lf;
+}
+
+std::shared_ptr<ScreenFont> Make(const LOGFONT& lf) {
+  std::u16string_view face(lf.lfFaceName, std::char_traits<char16_t>::length(lf.lfFaceName));
+  if (face.size() > 32) face = face.substr(0, 32);
+  std::string file = FaceFile(face);
+  bool bold = lf.lfWeight >= FW_BOLD, italic = lf.lfItalic != 0;
+  auto key = std::make_tuple(file, lf.lfHeight, bold, italic, lf.lfUnderline != 0, lf.lfStrikeOut != 0);
+  auto& t = Fonts();
+  std::lock_guard g(t.lock);
+  auto it = t.fonts.find(key);
+  if (it != t.fonts.end()) return it->second;
+  FontRequest request{file, kSystemFontHeight, bold, italic};
+  LONG h = lf.lfHeight;
+  if (h < 0) request.em = static_cast<int>(std::min<LONG>(-h, 512));
+  if (h > 0) {
+    // A cell height: the em that gives a line that high.
+    request.em = static_cast<int>(std::min<LONG>(h, 512));
+    if (auto probe = file.empty() ? nullptr : OpenFreeTypeSource(request))
+      request.em = std::max(1, static_cast<int>(std::lround(h / std::max(0.1, probe->LinePerEm()))));
+  }
+  auto font = std::make_shared<ScreenFont>(request, lf);
+  t.fonts.emplace(key, font);
+  return font;
+}
+
+}  // namespace
+
+std::shared_ptr<ScreenFont> SystemFont() {
+  static auto* font = new std::shared_ptr<ScreenFont>(Make(SystemLogFont()));
+  return *font;
+}
+
+std::shared_ptr<ScreenFont> FontFor(HFONT handle) {
+  auto f = handle ? FindGdiAs<FontObject>(handle) : nullptr;
+  if (!f || f->stock) return SystemFont();
+  return Make(f->lf);
+}
+
+std::shared_ptr<ScreenFont> FontOf(const DeviceContext& dc) { return FontFor(dc.font); }
+
+std::string ScreenFontNote() {
+  SystemFont();  // the system font's file opened, or found wanting
+  std::string problem = FontFileProblem();
+  if (problem.empty()) return problem;
+  return "the screen's text is drawn in the built-in ASCII font (Japanese shows as boxes): " + problem;
+}
+
+// ---- lines ----
+
+std::vector<TextRun> WrapRuns(ScreenFont& font, std::u16string_view text, int width, bool wrap) {
+  std::vector<TextRun> lines;
+  std::size_t start = 0, last_blank = std::u16string_view::npos;
+  int used = 0;
+  std::vector<int> advance(text.size());
+  {
+    auto offsets = font.Offsets(text);
+    for (std::size_t i = 0; i < text.size(); ++i) advance[i] = offsets[i + 1] - offsets[i];
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      lines.push_back({start, i});
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      start = i + 1;
+      used = 0;
+      last_blank = std::u16string_view::npos;
+      continue;
+    }
+    if (wrap && width > 0 && used + advance[i] > width && i > start) {
+      if (c == u' ') {  // the line ends at this blank, which goes
+        lines.push_back({start, i});
+        start = i + 1;
+        used = 0;
+        last_blank = std::u16string_view::npos;
+        continue;
+      }
+      if (last_blank != std::u16string_view::npos && last_blank > start && !IsWideChar(c)) {
+        lines.push_back({start, last_blank});
+        start = last_blank + 1;
+        used = 0;
+        for (std::size_t k = start; k < i; ++k) used += advance[k];
+      } else {
+        lines.push_back({start, i});
+        start = i;
+        used = 0;
+      }
+      last_blank = std::u16string_view::npos;
+    }
+    if (c == u' ') last_blank = i;
+    used += advance[i];
+  }
+  lines.push_back({start, text.size()});
+  return lines;
+}
+
+std::vector<std::u16string> WrapText(ScreenFont& font, std::u16string_view text, int width, bool wrap) {
+  std::vector<std::u16string> out;
+  for (const auto& r : WrapRuns(font, text, width, wrap)) out.emplace_back(text.substr(r.start, r.end - r.start));
+  return out;
+}
+
+}  // namespace ce::win

@@ -1,0 +1,104 @@
+// What KXRead does where a plain reading of its design would fail the
+// operator: a second start that would take the foreground, two starts at
+// once, an aimer release lost during a read, a settings section without
+// Timeout, a code whose text holds NUL characters.
+#include <string>
+
+#include "ce/testing/wait_until.h"
+#include "reader_terminal.h"
+
+namespace kxread_e2e {
+namespace {
+
+using ce::test::WaitUntil;
+
+class KXReadMendTest : public ReaderTerminal {};
+
+TEST_F(KXReadMendTest, ASecondStartLeavesTheEditorInFront) {
+  StartEditor();
+  StartReader();
+  const auto second = Tool("run", {"KXRead"});
+  EXPECT_EQ(second.status, 0) << second;
+  EXPECT_TRUE(EditorInFront()) << Must("screen");
+  EXPECT_EQ(Count(Must("tray"), "\"KXRead\""), 1);
+
+  Show({DrawnCode128("AFTER-SECOND")});
+  EXPECT_TRUE(TriggerUntilEditorHolds("AFTER-SECOND", "the code goes to the editor"));
+  EXPECT_EQ(ExitReader(), 0);
+}
+
+TEST_F(KXReadMendTest, StartsAtTheSameMomentLeaveOneRunning) {
+  std::vector<std::unique_ptr<ce::test::RunningTool>> starts;
+  for (int i = 0; i < 3; ++i) starts.push_back(Run("KXRead"));
+  auto ended = [&] {
+    int n = 0;
+    for (auto& s : starts) n += s->Running() ? 0 : 1;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return ended() == 2; }, "two of the three starts end"));
+  EXPECT_EQ(Count(Must("tray"), "\"KXRead\""), 1);
+  for (auto& s : starts) {
+    if (s->Running()) reader = std::move(s);
+  }
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(ExitReader(), 0);
+}
+
+TEST_F(KXReadMendTest, AnAimerReleaseDuringAReadSwitchesTheAimerOff) {
+  WriteSettings("[KXRead]\r\nTimeout=10000\r\n");
+  StartReader();
+  auto aimer = [&](const char* state) {
+    return WaitUntil([&] { return Must("devices").find(std::string("imager: aimer ") + state) != std::string::npos; },
+                     std::string("the aimer ") + state);
+  };
+  ShowNothing();
+  Must("key", {"F21", "down"});
+  ASSERT_TRUE(aimer("on"));
+  ClearLedRequests();
+  // The read starts on the trigger; F21 is let go while it runs.
+  Must("key", {"F24", "down"});
+  ASSERT_TRUE(WaitUntil([&] { return LedRequests().find("prepare") != std::string::npos; }, "the read runs"));
+  Must("key", {"F21", "up"});
+  Must("key", {"F24", "up"});
+  EXPECT_TRUE(aimer("off"));
+  // And the other way round: F21 pressed during a read switches it on.
+  Must("key", {"F24", "down"});
+  Must("key", {"F21", "down"});
+  Must("key", {"F24", "up"});
+  EXPECT_TRUE(aimer("on"));
+  Must("key", {"F21", "up"});
+  EXPECT_TRUE(aimer("off"));
+  EXPECT_EQ(ExitReader(), 0);
+}
+
+TEST_F(KXReadMendTest, ASectionWithoutTimeoutReadsWithTheDefaultTime) {
+  WriteSettings("[KXRead]\r\nAdd Suffix=13\r\n");
+  StartEditor();
+  StartReader();
+  const std::string menu = OpenMenu();
+  EXPECT_NE(menu.find("\"  3000 msec\""), std::string::npos) << menu;
+  CloseMenu();
+  Show({DrawnCode128("TIMEOUT")});
+  EXPECT_TRUE(TriggerUntilEditorHolds("TIMEOUT\r\n", "the code is read"));
+  EXPECT_EQ(ExitReader(), 0);
+}
+
+TEST_F(KXReadMendTest, ACodeHoldingNulIsRefusedNotCut) {
+  WriteSettings("[KXRead]\r\nAdd Suffix=13\r\n");
+  StartEditor();
+  StartReader();
+  Show({DrawnCode128(std::string("AB\0CD", 5))});
+  Must("key", {"F24", "down"});
+  ASSERT_TRUE(WaitUntil([&] { return Must("devices").find("last sound OemScanend") != std::string::npos; },
+                        "the code is read"));
+  Must("key", {"F24", "up"});
+  // The next read is handled after the first: what the editor holds then
+  // shows what the first one typed.
+  Show({DrawnCode128("GOOD")});
+  EXPECT_TRUE(TriggerUntilEditorHolds("GOOD\r\n", "only the second code is typed"));
+  EXPECT_EQ(Must("clipboard"), "GOOD");
+  EXPECT_EQ(ExitReader(), 0);
+}
+
+}  // namespace
+}  // namespace kxread_e2e
