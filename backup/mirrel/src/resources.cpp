@@ -31,14 +31,14 @@ DialogItemTemplate Picture(int bitmap, short x, short y) {
 DialogTemplate SendSettingsTemplate() {
   return DialogTemplate{
       .style = kDialogStyle,
-      .cx = 160,
+      .cx = 156,
       .cy = 172,
       .caption = u"送信設定",
       .items = {
           Picture(kSendBitmap, 4, 4),
           LText(u"送信する項目を選択して\n"
                 u"送信開始ボタンを押してください。",
-                IDC_STATIC, 28, 4, 130, 24),
+                IDC_STATIC, 28, 4, 126, 24),
           AutoCheckBox(u"ﾗﾑﾃﾞｨｽｸ", kBoxRamDisk, 8, 32, 70, 12),
           AutoCheckBox(u"ﾌﾗｯｼｭﾃﾞｨｽｸ", kBoxFlashDisk, 8, 46, 70, 12),
           AutoCheckBox(u"日付時刻", kBoxDateAndTime, 8, 60, 70, 12),
@@ -46,25 +46,25 @@ DialogTemplate SendSettingsTemplate() {
           AutoCheckBox(u"Reg.ALL", kBoxRegistryAll, 82, 32, 70, 12),
           AutoCheckBox(u"Reg.User", kBoxRegistryUser, 82, 46, 70, 12),
           AutoCheckBox(u"Reg.System", kBoxRegistrySystem, 82, 60, 70, 12),
-          LText(kWarning, IDC_STATIC, 4, 90, 152, 56),
-          PushButton(u"送信開始", kStartButton, 18, 152, 56, 16),
-          PushButton(u"キャンセル", IDCANCEL, 86, 152, 56, 16),
+          LText(kWarning, IDC_STATIC, 4, 90, 148, 56),
+          PushButton(u"送信開始", kStartButton, 16, 152, 56, 16),
+          PushButton(u"キャンセル", IDCANCEL, 84, 152, 56, 16),
       }};
 }
 
 DialogTemplate ReceiveSettingsTemplate() {
   return DialogTemplate{
       .style = kDialogStyle,
-      .cx = 160,
+      .cx = 156,
       .cy = 112,
       .caption = u"受信設定",
       .items = {
           Picture(kReceiveBitmap, 4, 4),
           LText(u"受信開始ボタンを押してください。",
-                IDC_STATIC, 28, 4, 130, 24),
-          LText(kWarning, IDC_STATIC, 4, 32, 152, 56),
-          PushButton(u"受信開始", kStartButton, 18, 92, 56, 16),
-          PushButton(u"キャンセル", IDCANCEL, 86, 92, 56, 16),
+                IDC_STATIC, 28, 4, 126, 24),
+          LText(kWarning, IDC_STATIC, 4, 32, 148, 56),
+          PushButton(u"受信開始", kStartButton, 16, 92, 56, 16),
+          PushButton(u"キャンセル", IDCANCEL, 84, 92, 56, 16),
       }};
 }
 
