@@ -38,7 +38,7 @@ DialogTemplate SendSettingsTemplate() {
           Picture(kSendBitmap, 4, 4),
           LText(u"送信する項目を選択して\n"
                 u"送信開始ボタンを押してください。",
-                IDC_STATIC, 28, 4, 126, 24),
+                IDC_STATIC, 24, 4, 130, 24),
           AutoCheckBox(u"ﾗﾑﾃﾞｨｽｸ", kBoxRamDisk, 8, 32, 70, 12),
           AutoCheckBox(u"ﾌﾗｯｼｭﾃﾞｨｽｸ", kBoxFlashDisk, 8, 46, 70, 12),
           AutoCheckBox(u"日付時刻", kBoxDateAndTime, 8, 60, 70, 12),
@@ -61,7 +61,7 @@ DialogTemplate ReceiveSettingsTemplate() {
       .items = {
           Picture(kReceiveBitmap, 4, 4),
           LText(u"受信開始ボタンを押してください。",
-                IDC_STATIC, 28, 4, 126, 24),
+                IDC_STATIC, 24, 4, 130, 24),
           LText(kWarning, IDC_STATIC, 4, 32, 148, 56),
           PushButton(u"受信開始", kStartButton, 16, 92, 56, 16),
           PushButton(u"キャンセル", IDCANCEL, 84, 92, 56, 16),
