@@ -2,6 +2,7 @@
 // by record, and the dumps it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "backup_test_support.h"
@@ -161,7 +162,7 @@ TEST(DatabaseRestore, ADumpThatIsNotSoundEndsWith29AndChangesNothing) {
   const auto sound = Join(Value(kString, 32, 0), Join(Value(kBlob, 2, 36), {'h', 0, 0, 0, 7, 8}));
   const auto end = [](DumpBuilder b) { return b.Record(kTagEnd).Bytes(); };
   const auto Cut = [](std::vector<std::uint8_t> bytes, std::size_t n) {
-    bytes.resize(bytes.size() - n);
+    bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(std::min(n, bytes.size())), bytes.end());
     return bytes;
   };
   std::vector<std::uint8_t> short_name(62, 0);
