@@ -5,6 +5,7 @@
 // judged by their properties, never against stored images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -152,12 +153,29 @@ TEST(ScreenText, EveryJapaneseCharacterDrawsItsOwnGlyphAsWideAsItIsMeasured) {
       ReleaseDC(control, dc);
     }
     ASSERT_TRUE(test::WaitUntil([&] { return Info(d, kNotes).visible; }, "the dialog is shown"));
-    operate::Image screen = operate::CaptureScreen();
     std::uint32_t paper = 0;
     {
       COLORREF c = GetSysColor(COLOR_STATIC);
       paper = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
     }
+    // The screen shows what each window last painted: a shown dialog may not
+    // have painted every label yet. Take the picture once every label has
+    // ink and two pictures in a row agree.
+    operate::Image screen;
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+          operate::Image now = operate::CaptureScreen();
+          bool settled = now.pixels == screen.pixels;
+          screen = std::move(now);
+          if (!settled) return false;
+          for (std::size_t l = 0; l < Labels().size(); ++l) {
+            RECT place = Info(d, static_cast<int>(kFirstLabel + l)).rect;
+            auto ink = Ink(screen, place, paper);
+            if (std::find(ink.begin(), ink.end(), true) == ink.end()) return false;
+          }
+          return true;
+        },
+        "every label painted"));
 
     std::map<std::pair<char16_t, bool>, std::vector<bool>> glyphs;  // by character and boldness
     for (std::size_t l = 0; l < Labels().size(); ++l) {
