@@ -10,13 +10,15 @@
 #include "ce/last_error.h"
 #include "ce/store_file.h"
 #include "ce/terminal.h"
+#include "ce/terminal_processes.h"
 #include "ce/text.h"
 #include "command.h"
 
 namespace {
 
-// The terminal's own folders; \FlashDisk is a mount (a storage volume of its own).
-constexpr const char16_t* kFolders[] = {u"\\Windows", u"\\Temp", u"\\My Documents"};
+// The terminal's own folders (with the start-up folder, whose programs run at
+// every start); \FlashDisk is a mount (a storage volume of its own).
+constexpr const char16_t* kFolders[] = {u"\\Windows", ce::kStartupFolder, u"\\Temp", u"\\My Documents"};
 constexpr const char16_t* kMounts[] = {u"FlashDisk"};
 
 // A terminal is its owner's alone: its folder and every folder of its own are

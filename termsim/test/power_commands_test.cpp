@@ -142,6 +142,19 @@ TEST_F(PowerCommandsTest, ThePowerOffCodeWaitsForAWakeSourceThatIsSwitchedOn) {
   EXPECT_TRUE(Contains(Termsim({"status", dir}), "processor speed: high"));
 }
 
+TEST_F(PowerCommandsTest, AColdStartRunsTheStartupProgramsOnceAsASoftResetDoes) {
+  const auto startup = term.Files() / "Windows" / "\u30B9\u30BF\u30FC\u30C8\u30A2\u30C3\u30D7";
+  ASSERT_TRUE(std::filesystem::is_directory(startup)) << "a new terminal has its start-up folder";
+  int rc = 0;
+  ASSERT_EQ((Termsim({"stop", dir}, &rc), rc), 0);
+  std::ofstream(startup / "probe.exe") << ce::ProgramImageContent("startupprobe");
+  const std::string out = Termsim({"start", dir}, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  ASSERT_TRUE(WaitUntil([&] { return Runs() == "ran \n"; }, "the start-up program runs")) << Runs();
+  ASSERT_TRUE(WaitUntil([&] { return ce::TerminalProcesses(term.Root()).size() == 1; }, "the start-up program ends"));
+  EXPECT_EQ(Runs(), "ran \n") << "once";
+}
+
 TEST_F(PowerCommandsTest, ASoftResetEndsTheProgramsKeepsTheRegistryAndRunsTheStartupProgramsOnce) {
   const auto startup = term.Files() / "Windows" / "\u30B9\u30BF\u30FC\u30C8\u30A2\u30C3\u30D7";
   std::filesystem::create_directories(startup);

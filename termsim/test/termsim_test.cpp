@@ -55,7 +55,8 @@ TEST_F(TermsimTest, HelpListsTheCommands) {
 
 TEST_F(TermsimTest, InitMakesTheLayoutAndKeepsWhatExists) {
   ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
-  for (const char* dir : {"fs/Windows", "fs/Temp", "fs/My Documents", "fs/FlashDisk", "hardware", "run"})
+  for (const char* dir : {"fs/Windows", "fs/Windows/\u30B9\u30BF\u30FC\u30C8\u30A2\u30C3\u30D7", "fs/Temp",
+                          "fs/My Documents", "fs/FlashDisk", "hardware", "run"})
     EXPECT_TRUE(std::filesystem::is_directory(root_ / dir)) << dir;
   struct stat st {};
   ASSERT_EQ(::stat((root_ / "run").c_str(), &st), 0);
@@ -173,6 +174,30 @@ TEST_F(TermsimTest, RegGetsSetsAndDeletesAsWritten) {
   EXPECT_EQ(Termsim({"reg", dir, "del", "HKCU\\Software\\ORVIK"}), 0u) << err_;
   EXPECT_EQ(Termsim({"reg", dir, "get", key}), 1u);
   EXPECT_EQ(Termsim({"reg", dir, "del", "HKCU"}), 2u);
+}
+
+TEST_F(TermsimTest, DbLoadsDumpsAndListsTheDatabases) {
+  ASSERT_EQ(Termsim({"init", root_.string()}), 0u) << err_;
+  const std::string dir = root_.string();
+  const std::string text =
+      "database \"Stock\" type 0x00000003\nsort 0x00010003 0x00000001\nrecord\nI4 0x0001 12\n"
+      "STRING 0x0002 \"\xE3\x83\x8D\xE3\x82\xB8\"\nrecord\nI4 0x0001 40\n";
+  std::ofstream(work_ / "stock.txt") << text;
+  EXPECT_EQ(Termsim({"db", dir, "list"}), 0u) << err_;
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(Termsim({"db", dir, "load", (work_ / "stock.txt").string()}), 0u) << err_;
+  EXPECT_EQ(Termsim({"db", dir, "dump"}), 0u) << err_;
+  EXPECT_EQ(out_, text);
+  EXPECT_EQ(Termsim({"db", dir, "dump", (work_ / "again.txt").string()}), 0u) << err_;
+  EXPECT_EQ(Read(work_ / "again.txt"), text);
+  EXPECT_EQ(Termsim({"db", dir, "list"}), 0u) << err_;
+  EXPECT_NE(out_.find("\"Stock\" type 0x00000003 records 2"), std::string::npos) << out_;
+
+  std::ofstream(work_ / "bad.txt") << "database \"X\" type 1\nrecord\nI4 0x0001 lots\n";
+  EXPECT_EQ(Termsim({"db", dir, "load", (work_ / "bad.txt").string()}), 1u);
+  EXPECT_NE(err_.find("line 3: no I4 value"), std::string::npos) << err_;
+  EXPECT_EQ(Termsim({"db", dir, "drop"}), 2u);
+  EXPECT_EQ(Termsim({"db", (work_ / "none").string(), "list"}), 2u);
 }
 
 TEST_F(TermsimTest, ScenePutsPicturesInFrontOfTheImager) {

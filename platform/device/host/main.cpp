@@ -6,7 +6,8 @@
 // It is also the terminal's power manager: a suspend runs every driver's
 // PowerDown, halts the terminal's programs until a wake source and runs every
 // PowerUp; a soft reset (the power controller told to reset) ends the
-// terminal's programs, starts the host afresh in the same process and runs
+// terminal's programs and starts the host afresh in the same process. At
+// every start, the first (termsim start) and each after a soft reset, it runs
 // each program of the start-up folder once.
 #include <fcntl.h>
 #include <signal.h>
@@ -162,7 +163,7 @@ int main() {
   }
   Log("serving the devices of " + root.string());
   SayToStarter("ready\n");
-  if (after_reset) Log(std::to_string(ce::RunStartupPrograms()) + " start-up program(s) started");
+  Log(std::to_string(ce::RunStartupPrograms()) + " start-up program(s) started");
 
   int sig = 0;
   for (;;) {

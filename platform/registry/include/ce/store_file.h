@@ -1,5 +1,5 @@
 // The terminal's stores: the SQLite database files beside its file tree
-// (registry.db, and objectstore.db once the object store keeps databases).
+// (registry.db and objectstore.db).
 //
 // A store that is damaged (random bytes, cut short, empty, a folder in its
 // place) is refused before anything opens it for writing, with a message that

@@ -1,0 +1,107 @@
+// The send and receive sequences, and the retry around them.
+#include "ce/dialog.h"
+#include "ce/file.h"
+#include "ce/message_box.h"
+#include "ce/resource.h"
+#include "ce/window.h"
+#include "mirrel/database_dump.h"
+#include "mirrel/registry_dump.h"
+#include "mirrel/transfer_script.h"
+#include "qms_client.h"
+#include "shell.h"
+
+namespace mirrel::shell {
+
+namespace {
+
+using namespace ce;
+
+std::u16string Text(UINT id) { return LoadString(Shell().instance, id); }
+
+// Repeats a sequence: a success or a cancel ends it; a failure ends it in
+// command-line mode, and otherwise asks whether to try again.
+CopyResult WithRetry(CopyResult (*sequence)()) {
+  ShellData& shell = Shell();
+  for (;;) {
+    const CopyResult result = sequence();
+    if (result == kCopyDone) break;
+    if (result == kCopyCancelled || CommandLineMode()) return result;
+    const int answer = MessageBox(shell.main_window, Text(result), Text(kTextTitle),
+                                  MB_RETRYCANCEL | MB_ICONSTOP | MB_DEFBUTTON2 | MB_SETFOREGROUND);
+    if (answer != IDRETRY) return result;
+  }
+  if (!CommandLineMode()) MessageBox(shell.main_window, Text(kTextFinished), Text(kTextTitle), MB_OK);
+  return kCopyDone;
+}
+
+}  // namespace
+
+CopyResult SendWithRetry() { return WithRetry(SendSequence); }
+
+CopyResult ReceiveWithRetry() {
+  ShellData& shell = Shell();
+  const CopyResult result = WithRetry(ReceiveSequence);
+  if (result != kCopyDone || !shell.registry_changed) return result;
+  if (CommandLineMode()) return kRegistryRestored;
+  const int answer = MessageBox(shell.main_window, Text(kTextRestart), Text(kTextTitle),
+                                MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2 | MB_SETFOREGROUND);
+  if (answer == IDYES) QMSSoftReset();
+  return result;
+}
+
+CopyResult SendSequence() {
+  ShellData& shell = Shell();
+  SelectionFlags& s = shell.selection;
+  const DWORD items = shell.command_flags & ((1u << kSelectionCount) - 1);
+  if ((shell.command_flags & kSendFlag) && items != 0) {
+    for (int i = 0; i < kSelectionCount; ++i) s[i] = (items >> i) & 1;
+  } else {
+    s.fill(false);
+    for (int i : {kRamDisk, kFlashDisk, kDateAndTime, kRegistryAll, kRegistryUser, kRegistrySystem, kDatabases})
+      s[i] = true;
+    const auto accepted = RunSendSettingsDialog(shell.main_window, &s);
+    if (!accepted) return kSendFailed;
+    if (!*accepted) return kCopyCancelled;
+  }
+  if (s[kRegistryAll]) s[kRegistryUser] = s[kRegistrySystem] = false;
+
+  ProgressWindow progress;
+  if (!progress.Create(shell.instance, shell.main_window)) return kSendFailed;
+  CreateDirectory(shell.paths.temp);
+  CopyResult result = WriteRegistryDump(shell.paths, s, progress);
+  if (result == kCopyDone) result = WriteDatabaseDump(shell.paths, s, progress);
+  if (result == kCopyDone) result = WriteTransferScript(shell.paths, s, progress);
+  if (result == kCopyDone) {
+    progress.SetTexts(kTextSend, kTextSending);
+    progress.ShowPercent(0);
+    result = RunTransferForSend(shell.paths, s);
+    progress.ShowPercent(100);
+  }
+  CleanUpAfterSend(shell.paths);
+  return result;
+}
+
+CopyResult ReceiveSequence() {
+  ShellData& shell = Shell();
+  if (!(shell.command_flags & kReceiveFlag)) {
+    const auto accepted = RunReceiveSettingsDialog(shell.main_window);
+    if (!accepted) return kReceiveFailed;
+    if (!*accepted) return kCopyCancelled;
+  }
+  ProgressWindow progress;
+  if (!progress.Create(shell.instance, shell.main_window)) return kReceiveFailed;
+  progress.SetTexts(kTextReceive, kTextReceiving);
+  progress.ShowPercent(0);
+  CopyResult result = RunTransferForReceive(shell.paths);
+  progress.ShowPercent(100);
+  TickWait(500);
+  if (result == kCopyDone) {
+    shell.registry_changed = false;
+    result = RestoreRegistry(shell.paths, progress, &shell.registry_changed);
+    if (result == kCopyDone) result = RestoreDatabases(shell.paths, progress);
+  }
+  PlaceStartupFiles(shell.paths, result == kCopyDone);
+  return result;
+}
+
+}  // namespace mirrel::shell

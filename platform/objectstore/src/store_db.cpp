@@ -1,0 +1,142 @@
+#include "store_db.h"
+
+#include "ce/last_error.h"
+#include "ce/registry.h"
+#include "ce/terminal.h"
+#include "ce/text.h"
+
+namespace ce::objectstore {
+
+namespace {
+
+// Every object (database or record) has a row in `objects`, so that the two
+// share one space of ids; a record's parent is its database. Properties keep
+// the order in which they were first written (their rowid).
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS objects(
+  oid INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind INTEGER NOT NULL,
+  parent INTEGER REFERENCES objects(oid) ON DELETE CASCADE);
+CREATE INDEX IF NOT EXISTS objects_of ON objects(parent, oid);
+CREATE TABLE IF NOT EXISTS databases(
+  oid INTEGER PRIMARY KEY REFERENCES objects(oid) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL UNIQUE,
+  type INTEGER NOT NULL,
+  sorts BLOB NOT NULL,
+  modified INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS props(
+  record INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,
+  propid INTEGER NOT NULL,
+  value BLOB NOT NULL,
+  UNIQUE(record, propid));
+)sql";
+
+bool SetUp(sqlite3* db) { return sql::Exec(db, kSchema); }
+
+// Commits of this process: SQLite's data version counts only the others'.
+std::atomic<std::uint64_t> g_own_commits{0};
+
+std::optional<DatabaseRow> RowOf(Statement& s, bool* failed) {
+  const int rc = s.Step();
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) {
+    *failed = true;
+    return std::nullopt;
+  }
+  DatabaseRow row;
+  row.oid = static_cast<CEOID>(s.Int(0));
+  row.name = s.Text16(1);
+  row.type = static_cast<DWORD>(s.Int(2));
+  const auto sorts = s.Blob(3);
+  row.sort_count = static_cast<WORD>(std::min<std::size_t>(sorts.size() / 8, CEDB_MAXSORTORDER));
+  for (WORD i = 0; i < row.sort_count; ++i) {
+    auto word = [&](std::size_t at) {
+      return static_cast<DWORD>(sorts[at] | sorts[at + 1] << 8 | sorts[at + 2] << 16 |
+                                static_cast<DWORD>(sorts[at + 3]) << 24);
+    };
+    row.sorts[i] = {word(i * 8u), word(i * 8u + 4)};
+  }
+  row.modified = static_cast<std::uint64_t>(s.Int(4));
+  return row;
+}
+
+struct Fault {
+  std::atomic<DWORD> error{0};
+  std::atomic<DWORD> calls_left{0};
+};
+Fault g_faults[3];
+
+}  // namespace
+
+bool FaultNow(ObjectStoreCall call) {
+  Fault& f = g_faults[static_cast<int>(call)];
+  const DWORD error = f.error.load();
+  if (error == 0) return false;
+  DWORD left = f.calls_left.load();
+  while (left > 0) {
+    if (f.calls_left.compare_exchange_weak(left, left - 1)) return false;
+  }
+  DWORD expected = error;
+  if (!f.error.compare_exchange_strong(expected, 0)) return false;  // another thread took it
+  SetLastError(error);
+  return true;
+}
+
+StoreCall::StoreCall(bool write) {
+  connection_ = sql::Connection::Of(Terminal::Current().ObjectStoreDb(), SetUp);
+  if (!connection_) {
+    error_ = GetLastError() == static_cast<DWORD>(ERROR_BADDB) ? static_cast<DWORD>(ERROR_BADDB) : kStoreIoFailed;
+    return;
+  }
+  guard_.emplace(connection_->Lock());
+  tx_.emplace(connection_->Db(), write);
+  if (!tx_->Begun()) error_ = kStoreIoFailed;
+}
+
+bool StoreCall::Commit() {
+  if (!tx_ || !tx_->Commit()) {
+    SetLastError(kStoreIoFailed);
+    return false;
+  }
+  ++g_own_commits;
+  return true;
+}
+
+std::pair<std::uint64_t, std::uint64_t> StoreVersion(sqlite3* db) {
+  Statement s(db, "PRAGMA data_version");
+  const std::uint64_t others = s.Step() == SQLITE_ROW ? static_cast<std::uint64_t>(s.Int(0)) : 0;
+  return {others, g_own_commits.load()};
+}
+
+std::optional<DatabaseRow> FindDatabase(sqlite3* db, CEOID oid, bool* failed) {
+  Statement s(db, "SELECT oid, name, type, sorts, modified FROM databases WHERE oid = ?");
+  s.Bind(1, oid);
+  return RowOf(s, failed);
+}
+
+std::optional<DatabaseRow> FindDatabaseByName(sqlite3* db, std::u16string_view name, bool* failed) {
+  Statement s(db, "SELECT oid, name, type, sorts, modified FROM databases WHERE folded = ?");
+  s.BindText16(1, AsciiUpper(name));
+  return RowOf(s, failed);
+}
+
+bool TouchDatabase(sqlite3* db, CEOID oid) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  Statement s(db, "UPDATE databases SET modified = ? WHERE oid = ?");
+  s.Bind(1, static_cast<std::int64_t>(FileTimeValue(now))).Bind(2, oid);
+  return s.Step() == SQLITE_DONE;
+}
+
+}  // namespace ce::objectstore
+
+namespace ce {
+
+void SetObjectStoreFaultForTest(ObjectStoreCall call, DWORD calls, DWORD error) {
+  objectstore::Fault& f = objectstore::g_faults[static_cast<int>(call)];
+  f.calls_left = calls;
+  f.error = error;
+}
+
+}  // namespace ce
