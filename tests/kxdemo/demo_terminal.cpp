@@ -149,7 +149,8 @@ ce::GrayImage DemoTerminal::Part(const ce::operate::Image& screen, ce::RECT area
 
 std::string DemoTerminal::Imager() const {
   const std::string devices = Must("devices");
-  const auto at = devices.find("imager: ");
+  // The engine's recorded state (after the driver's own "imager: <layer>" line).
+  const auto at = devices.find("imager: aimer ");
   return at == std::string::npos ? std::string() : devices.substr(at, devices.find('\n', at) - at);
 }
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "ce/picture.h"
 #include "ce/testing/wait_until.h"
@@ -27,10 +26,13 @@ class KXDemoTest : public DemoTerminal {
     EXPECT_NE(at, std::string::npos) << marker << "\n" << screen;
     if (at == std::string::npos) return {};
     const std::string line = screen.substr(at, screen.find('\n', at) - at);
-    std::smatch m;
-    if (!std::regex_search(line, m, std::regex(R"(\((-?\d+),(-?\d+) (\d+)x(\d+)\))"))) return {};
-    const int x = std::stoi(m[1]), y = std::stoi(m[2]);
-    return ce::RECT{x, y, x + std::stoi(m[3]), y + std::stoi(m[4])};
+    for (auto open = line.find('('); open != std::string::npos; open = line.find('(', open + 1)) {
+      int x = 0, y = 0, w = 0, h = 0;
+      char close = 0;
+      if (std::sscanf(line.c_str() + open, "(%d,%d %dx%d%c", &x, &y, &w, &h, &close) == 5 && close == ')')
+        return ce::RECT{x, y, x + w, y + h};
+    }
+    return {};
   }
 
   bool AimerIs(const char* state) const {
