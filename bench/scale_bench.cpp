@@ -159,15 +159,12 @@ int main(int argc, char** argv) {
   std::vector<Pair> pairs(static_cast<std::size_t>(pairs_wanted));
   for (int i = 0; i < pairs_wanted; ++i) {
     Pair& p = pairs[static_cast<std::size_t>(i)];
-    char room[16];
-    std::snprintf(room, sizeof room, "pair-%02d", i + 1);
-    p.room = room;
+    p.room = (i + 1 < 10 ? "pair-0" : "pair-") + std::to_string(i + 1);
     std::mt19937 random(static_cast<unsigned>(7001 + i));
-    p.set.label = room;
+    p.set.label = p.room;
     p.set.files.push_back({"BIG.BIN", RandomBytes(random, 512 << 10)});
     for (int f = 0; f < 40; ++f) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%02d.BIN", f);
+      const std::string name = (f < 10 ? "F0" : "F") + std::to_string(f) + ".BIN";
       p.set.files.push_back({name, RandomBytes(random, 1024 + random() % 3073)});
     }
   }
