@@ -217,18 +217,8 @@ TEST_F(KXDemoMendTest, ACodeHoldingNulIsRefusedInTheDialog) {
 }
 
 TEST_F(KXDemoMendTest, StartsAtTheSameMomentLeaveOneRunning) {
-  std::vector<std::unique_ptr<ce::test::RunningTool>> starts;
-  for (int i = 0; i < 3; ++i) starts.push_back(Run("KXDemo"));
-  auto ended = [&] {
-    int n = 0;
-    for (auto& s : starts) n += s->Running() ? 0 : 1;
-    return n;
-  };
-  ASSERT_TRUE(WaitUntil([&] { return ended() == 2; }, "two of the three starts end"));
+  demo = StartAtOnceLeavingOne("KXDemo", 3);
   EXPECT_EQ(Count(Must("screen"), "class KXDemoWindow"), 1);
-  for (auto& s : starts) {
-    if (s->Running()) demo = std::move(s);
-  }
   ASSERT_TRUE(demo);
   WaitForDemoInFront();
   // The one left has the engine.

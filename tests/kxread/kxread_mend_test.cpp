@@ -28,18 +28,8 @@ TEST_F(KXReadMendTest, ASecondStartLeavesTheEditorInFront) {
 }
 
 TEST_F(KXReadMendTest, StartsAtTheSameMomentLeaveOneRunning) {
-  std::vector<std::unique_ptr<ce::test::RunningTool>> starts;
-  for (int i = 0; i < 3; ++i) starts.push_back(Run("KXRead"));
-  auto ended = [&] {
-    int n = 0;
-    for (auto& s : starts) n += s->Running() ? 0 : 1;
-    return n;
-  };
-  ASSERT_TRUE(WaitUntil([&] { return ended() == 2; }, "two of the three starts end"));
+  reader = StartAtOnceLeavingOne("KXRead", 3);
   EXPECT_EQ(Count(Must("tray"), "\"KXRead\""), 1);
-  for (auto& s : starts) {
-    if (s->Running()) reader = std::move(s);
-  }
   ASSERT_TRUE(reader);
   EXPECT_EQ(ExitReader(), 0);
 }

@@ -72,6 +72,21 @@ std::unique_ptr<ce::test::RunningTool> ReaderTerminal::Run(const std::string& pr
   return std::make_unique<ce::test::RunningTool>(std::vector<std::string>{"termsim", "run", dir, program});
 }
 
+std::unique_ptr<ce::test::RunningTool> ReaderTerminal::StartAtOnceLeavingOne(const std::string& program,
+                                                                             int times) const {
+  std::vector<std::unique_ptr<ce::test::RunningTool>> starts;
+  for (int i = 0; i < times; ++i) starts.push_back(Run(program));
+  auto ended = [&] {
+    int n = 0;
+    for (auto& s : starts) n += s->Running() ? 0 : 1;
+    return n;
+  };
+  EXPECT_TRUE(ce::test::WaitUntil([&] { return ended() == times - 1; }, "all starts but one end"));
+  for (auto& s : starts)
+    if (s->Running()) return std::move(s);
+  return nullptr;
+}
+
 void ReaderTerminal::StartEditor() {
   editor = Run("notepad");
   ASSERT_EQ(Tool("wait", {"Notepad", "20000"}).status, 0) << "the editor's window shows";

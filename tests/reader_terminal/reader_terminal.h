@@ -40,6 +40,10 @@ class ReaderTerminal : public ::testing::Test {
   void WriteSettings(const std::string& text) const;
   // A program of the set started with `termsim run`, left running.
   std::unique_ptr<ce::test::RunningTool> Run(const std::string& program) const;
+  // Starts `program` `times` at the same moment and waits until all but one
+  // have ended: the one left running (a failure of the test, and null, when
+  // they never came down to one).
+  std::unique_ptr<ce::test::RunningTool> StartAtOnceLeavingOne(const std::string& program, int times) const;
   // The editor, in front with its edit focused.
   void StartEditor();
   // KXRead, once its taskbar icon is there (its hot keys are registered).
