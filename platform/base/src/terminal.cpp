@@ -25,7 +25,14 @@ std::string Trim(const std::string& s) {
 }
 
 std::mutex g_current_lock;
-std::unique_ptr<Terminal> g_current;
+
+// The process's terminal. Never destroyed: threads that serve other processes
+// (a window system's endpoints) can still ask for it while the process exits
+// and its static objects go.
+std::unique_ptr<Terminal>& CurrentHolder() {
+  static auto* current = new std::unique_ptr<Terminal>;
+  return *current;
+}
 
 }  // namespace
 
@@ -75,28 +82,28 @@ Terminal::Terminal(std::filesystem::path root) : root_(std::filesystem::absolute
 
 Terminal& Terminal::Current() {
   std::lock_guard g(g_current_lock);
-  if (!g_current) {
+  if (!CurrentHolder()) {
     const char* env = std::getenv(kTerminalEnv);
     if (env == nullptr || *env == '\0') {
       std::fprintf(stderr, "This program runs inside a simulated terminal: start it with `termsim run DIR ...`.\n");
       std::abort();
     }
-    g_current = std::make_unique<Terminal>(env);
+    CurrentHolder() = std::make_unique<Terminal>(env);
   }
-  return *g_current;
+  return *CurrentHolder();
 }
 
 bool Terminal::HasCurrent() {
   std::lock_guard g(g_current_lock);
-  if (g_current) return true;
+  if (CurrentHolder()) return true;
   const char* env = std::getenv(kTerminalEnv);
   return env != nullptr && *env != '\0';
 }
 
 void Terminal::SetCurrent(const std::filesystem::path& root) {
   std::lock_guard g(g_current_lock);
-  g_current = std::make_unique<Terminal>(root);
-  ::setenv(kTerminalEnv, g_current->Root().c_str(), 1);
+  CurrentHolder() = std::make_unique<Terminal>(root);
+  ::setenv(kTerminalEnv, CurrentHolder()->Root().c_str(), 1);
 }
 
 TerminalConf Terminal::Conf() const {
