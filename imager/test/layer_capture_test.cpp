@@ -81,7 +81,9 @@ template <class Future>
 bool StepUntilReady(SteppedLayer& l, Future& f) {
   for (int i = 0; i < 100; ++i) {
     if (f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) return true;
-    if (!l.Frame()) return false;
+    // No frame once the sensor is down: what is awaited is then on its way
+    // back (the waiting thread may still be returning).
+    if (!l.Frame()) return f.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   }
   return f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
 }
