@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -78,7 +81,15 @@ long long TerminalConf::GetInt(const std::string& key, long long fallback) const
 void TerminalConf::Set(const std::string& key, const std::string& value) { values_[key] = value; }
 void TerminalConf::Erase(const std::string& key) { values_.erase(key); }
 
-Terminal::Terminal(std::filesystem::path root) : root_(std::filesystem::absolute(std::move(root))) {}
+struct Terminal::ConfCache {
+  std::mutex lock;
+  bool valid = false;
+  struct stat key {};
+  TerminalConf conf;
+};
+
+Terminal::Terminal(std::filesystem::path root)
+    : root_(std::filesystem::absolute(std::move(root))), conf_cache_(std::make_shared<ConfCache>()) {}
 
 Terminal& Terminal::Current() {
   std::lock_guard g(g_current_lock);
@@ -106,12 +117,52 @@ void Terminal::SetCurrent(const std::filesystem::path& root) {
   ::setenv(kTerminalEnv, CurrentHolder()->Root().c_str(), 1);
 }
 
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether a file last changed at `changed` (ctime covers every write and
+// rename) is settled: changed over a second before now.
+bool Settled(const timespec& changed) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - changed.tv_sec > 1;
+}
+
+}  // namespace
+
 TerminalConf Terminal::Conf() const {
-  std::ifstream in(ConfPath(), std::ios::binary);
-  if (!in) return {};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return TerminalConf::Parse(ss.str());
+  ConfCache& cache = *conf_cache_;
+  struct stat now {};
+  if (::stat(ConfPath().c_str(), &now) != 0) return {};
+  std::lock_guard hold(cache.lock);
+  if (cache.valid && SameFile(cache.key, now)) return cache.conf;
+  cache.valid = false;
+  const int fd = ::open(ConfPath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat read_from {};
+  std::string text;
+  bool whole = ::fstat(fd, &read_from) == 0;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) whole = false;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  TerminalConf conf = TerminalConf::Parse(text);
+  if (whole && Settled(read_from.st_ctim)) {
+    cache.key = read_from;
+    cache.conf = conf;
+    cache.valid = true;
+  }
+  return conf;
 }
 
 bool Terminal::UpdateConf(const std::function<void(TerminalConf&)>& change) const {

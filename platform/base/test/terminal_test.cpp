@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "ce/terminal.h"
@@ -27,6 +28,23 @@ TEST(Terminal, UpdateConfReplacesAtomically) {
   EXPECT_EQ(conf.Get("irda_nickname", ""), "T1");
   EXPECT_EQ(conf.GetInt("irda_id", 0), 0x1234);
   EXPECT_FALSE(std::filesystem::exists(term.ConfPath().string() + ".new"));
+  std::filesystem::remove_all(root);
+}
+
+TEST(Terminal, ConfChangesAreSeenAtOnce) {
+  auto root = std::filesystem::temp_directory_path() / ("ce_terminal_conf_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "run");
+  ce::Terminal term(root);
+  EXPECT_TRUE(term.Conf().Values().empty());  // no file yet
+  std::ofstream(term.ConfPath()) << "k = 1\n";
+  EXPECT_EQ(term.Conf().Get("k", ""), "1");
+  std::ofstream(term.ConfPath(), std::ios::trunc) << "k = 2\n";  // in place, same size, same second
+  EXPECT_EQ(term.Conf().Get("k", ""), "2");
+  ASSERT_TRUE(ce::Terminal(root).UpdateConf([](ce::TerminalConf& c) { c.Set("k", "3"); }));  // another reader's change
+  EXPECT_EQ(term.Conf().Get("k", ""), "3");
+  const ce::Terminal copy = term;
+  std::filesystem::remove(term.ConfPath());
+  EXPECT_TRUE(copy.Conf().Values().empty());
   std::filesystem::remove_all(root);
 }
 

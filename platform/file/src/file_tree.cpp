@@ -24,9 +24,10 @@ std::optional<std::filesystem::path> RealPath(const std::filesystem::path& p) {
   return std::filesystem::path(buf);
 }
 
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string AsciiUpperBytes(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : s) c = AsciiUpper(c);
   return s;
 }
 
@@ -88,19 +89,26 @@ bool InsideTree(const TerminalFiles& files, const std::filesystem::path& real) {
   return p == root || (p.size() > root.size() && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/');
 }
 
-std::optional<std::string> FindEntryNoCase(const std::filesystem::path& dir, const std::string& name) {
+std::optional<std::string> FindEntryNoCase(const std::filesystem::path& dir, const std::string& name,
+                                           struct stat* link_status) {
   struct stat st;
-  if (::lstat((dir / name).c_str(), &st) == 0) return name;
+  if (::lstat((dir / name).c_str(), &st) == 0) {
+    if (link_status != nullptr) *link_status = st;
+    return name;
+  }
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return std::nullopt;
   const std::string want = AsciiUpperBytes(name);
   std::optional<std::string> best;
   while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n.size() != want.size() || AsciiUpperBytes(n) != want) continue;
-    if (!best || n < *best) best = n;
+    const std::string_view n = e->d_name;
+    if (n.size() != want.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < n.size(); ++i) same = AsciiUpper(n[i]) == want[i];
+    if (same && (!best || n < *best)) best = std::string(n);
   }
   ::closedir(d);
+  if (best && link_status != nullptr && ::lstat((dir / *best).c_str(), link_status) != 0) return std::nullopt;
   return best;
 }
 
@@ -151,7 +159,8 @@ std::optional<Resolved> Resolve(TerminalFiles& files, const CePath& path) {
       return std::nullopt;
     }
     const bool last = i + 1 == n;
-    auto found = FindEntryNoCase(dir, *utf8);
+    struct stat lst;
+    auto found = FindEntryNoCase(dir, *utf8, &lst);
     if (!found) {
       if (!last) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -165,12 +174,8 @@ std::optional<Resolved> Resolve(TerminalFiles& files, const CePath& path) {
     // Keep the stored spelling of the names on the way.
     if (auto stored = Utf8ToUtf16Strict(*found)) r.path.components[i] = *stored;
     std::filesystem::path entry = dir / *found;
-    struct stat lst;
-    if (::lstat(entry.c_str(), &lst) != 0) {
-      SetLastError(last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-      return std::nullopt;
-    }
     std::filesystem::path target = entry;
+    struct stat st = lst;  // what the name is, unless it is a link
     if (S_ISLNK(lst.st_mode)) {
       // A link is followed only while it stays inside the tree.
       auto real = RealPath(entry);
@@ -179,11 +184,10 @@ std::optional<Resolved> Resolve(TerminalFiles& files, const CePath& path) {
         return std::nullopt;
       }
       target = *real;
-    }
-    struct stat st;
-    if (::stat(target.c_str(), &st) != 0) {
-      SetLastError(last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-      return std::nullopt;
+      if (::stat(target.c_str(), &st) != 0) {
+        SetLastError(last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+      }
     }
     if (!last) {
       if (!S_ISDIR(st.st_mode)) {

@@ -75,8 +75,10 @@ std::optional<Resolved> Resolve(TerminalFiles& files, std::u16string_view path);
 std::optional<Resolved> Resolve(TerminalFiles& files, const CePath& path);
 
 // Finds `name` in the host folder `dir`: the exact name, or else one that
-// equals it without regard to ASCII case (the first in name order).
-std::optional<std::string> FindEntryNoCase(const std::filesystem::path& dir, const std::string& name);
+// equals it without regard to ASCII case (the first in name order). With
+// `link_status`, also what the found name itself is (its lstat).
+std::optional<std::string> FindEntryNoCase(const std::filesystem::path& dir, const std::string& name,
+                                           struct stat* link_status = nullptr);
 
 // True when `real` (a real path) is the tree's root or inside it.
 bool InsideTree(const TerminalFiles& files, const std::filesystem::path& real);

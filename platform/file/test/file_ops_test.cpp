@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,25 @@ TEST(Attributes, KeptBesideTheFilesAndFollowingThem) {
   ASSERT_TRUE(Put(u"\\copy.dat", "again", ce::FILE_ATTRIBUTE_TEMPORARY));
   EXPECT_EQ(ce::GetFileAttributes(u"\\copy.dat"), ce::FILE_ATTRIBUTE_TEMPORARY);
   EXPECT_FAILS_WITH(ce::SetFileAttributes(u"\\none", 0), ce::ERROR_FILE_NOT_FOUND);
+}
+
+TEST(Attributes, EntriesOfFilesGoneFromTheHostGoAtTheNextChange) {
+  ce::test::TempTerminal term;
+  ASSERT_TRUE(ce::CreateDirectory(u"\\D"));
+  for (const char16_t* name : {u"\\D\\a.txt", u"\\D\\b.txt", u"\\D\\c.txt"})
+    ASSERT_TRUE(Put(name, "x", ce::FILE_ATTRIBUTE_HIDDEN));
+  std::filesystem::remove(term.Files() / "D" / "a.txt");  // gone behind the platform's back
+  ASSERT_TRUE(ce::SetFileAttributes(u"\\D\\c.txt", ce::FILE_ATTRIBUTE_SYSTEM));
+  std::ofstream(term.Files() / "D" / "a.txt") << "made on the host";
+  EXPECT_EQ(ce::GetFileAttributes(u"\\D\\a.txt"), ce::FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ce::GetFileAttributes(u"\\D\\b.txt"), ce::FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(ce::GetFileAttributes(u"\\D\\c.txt"), ce::FILE_ATTRIBUTE_SYSTEM);
+
+  // A table written by hand: a name's last line holds, lines that say
+  // nothing or cannot be read are passed over.
+  std::ofstream(term.Files() / "D" / ":attributes") << "2 0 b.txt\nbroken\n4 0 b.txt\n0 0 c.txt\n";
+  EXPECT_EQ(ce::GetFileAttributes(u"\\D\\b.txt"), ce::FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_EQ(ce::GetFileAttributes(u"\\D\\c.txt"), ce::FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(Attributes, ProcessesChangingOneFolderAtOnceLoseNothing) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -58,14 +59,19 @@ class Terminal {
   std::filesystem::path ObjectStoreDb() const { return root_ / "objectstore.db"; }
   std::filesystem::path ConfPath() const { return root_ / "terminal.conf"; }
 
-  // Reads terminal.conf (empty when missing).
+  // Reads terminal.conf (empty when missing). What was read is kept and given
+  // again while the file is the same one, unchanged, and was last written
+  // over a second before it was read (a write within the same tick of the
+  // file's clock could leave its times as they were).
   TerminalConf Conf() const;
   // Changes terminal.conf under a lock shared by the terminal's processes and
   // replaces the file atomically. Returns false when it cannot be written.
   bool UpdateConf(const std::function<void(TerminalConf&)>& change) const;
 
  private:
+  struct ConfCache;
   std::filesystem::path root_;
+  std::shared_ptr<ConfCache> conf_cache_;
 };
 
 // Where the built programs and libraries are: ORVIK_BIN / ORVIK_LIB when set,
