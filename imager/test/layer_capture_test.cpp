@@ -3,6 +3,7 @@
 // view, the row count, the waits for a frame boundary.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <future>
 
@@ -76,11 +77,14 @@ struct SteppedLayer {
 };
 
 // Gives vsyncs until a wait running on another thread has ended (it ends at
-// the first vsync after it began waiting).
+// the first vsync after it began waiting). Vsyncs given before that thread
+// came to its wait (a busy machine may start it late) release nothing, so
+// the vsyncs go on, each after a moment for the thread, until the wait ends.
 template <class Future>
 bool StepUntilReady(SteppedLayer& l, Future& f) {
-  for (int i = 0; i < 100; ++i) {
-    if (f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) return true;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (f.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready) return true;
     // No frame once the sensor is down: what is awaited is then on its way
     // back (the waiting thread may still be returning).
     if (!l.Frame()) return f.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
