@@ -83,7 +83,11 @@ std::optional<double> TriggerToEditor(int rounds) {
     const auto start = Clock::now();
     ce::keybd_event(ce::VK_F24, 0, 0, 0);
     while (EditorChars(editor) < expected) {
-      if (Clock::now() - start > std::chrono::seconds(10)) return std::nullopt;
+      if (Clock::now() - start > std::chrono::seconds(10)) {
+        std::fprintf(stderr, "kxread_bench: round %d: the editor holds %zu characters, %zu awaited\n", i,
+                     EditorChars(editor), expected);
+        return std::nullopt;
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const auto spent = Clock::now() - start;
