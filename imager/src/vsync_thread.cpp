@@ -56,6 +56,9 @@ void PowerDownAtBoundary() {
 DWORD VsyncThread() {
   LayerState& s = State();
   for (;;) {
+    // A stop asked while a callback ran had its signal taken by the clearing
+    // wait after the callback: the flag is looked at before waiting again.
+    if (s.thread_exit) return 0;
     const DWORD timeout = !IsIcMedia() && s.vsync_disabled ? ce::INFINITE : s.vsync_wait;
     const DWORD r = ce::WaitForSingleObject(s.interrupt_event, timeout);
     if (r == ce::WAIT_TIMEOUT) {

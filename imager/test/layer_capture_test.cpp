@@ -1,11 +1,17 @@
 // Capture memory, DMA and the vsync thread, with the sensor stepped frame by
 // frame: the descriptor chains, numbered rows arriving whole in the bound
 // view, the row count, the waits for a frame boundary.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 
 #include "ce/interrupts.h"
 #include "ce/testing/wait_until.h"
@@ -216,6 +222,52 @@ TEST(LayerCapture, ASynchronizedPowerDownIsDoneWhenItReturns) {
     EXPECT_FALSE(l.f.Call("SynchronizedPowerDown"));
     EXPECT_EQ(l.f.Export<DWORD (*)()>("ImagerIsPowered")(), 0u);
   }
+}
+
+// What the vsync callback of the test below waits for.
+std::promise<void> g_in_callback;
+std::shared_future<void> g_release_callback;
+
+TEST(LayerCapture, AStopAskedWhileACallbackRunsEndsTheThread) {
+  SteppedLayer l("snsmt9v022hw", "mt9v022");
+  ASSERT_TRUE(l.Start());
+  ASSERT_TRUE(l.f.Call("ImagerPowerUp"));
+  std::promise<void> release;
+  g_in_callback = std::promise<void>();
+  g_release_callback = release.get_future().share();
+  auto in_callback = g_in_callback.get_future();
+  static std::atomic<bool> once;
+  once = false;
+  ASSERT_TRUE(l.f.Export<BOOL (*)(void (*)())>("RegisterVsyncNotification")([] {
+    if (once.exchange(true)) return;
+    g_in_callback.set_value();
+    g_release_callback.wait();
+  }));
+  ASSERT_TRUE(ce::board::StepImagerFrame(*l.f.board));
+  ASSERT_EQ(in_callback.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+  // The stop comes while the callback runs; the layer says so on its error
+  // output once it has asked the thread to end and waits for the callback.
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const std::string log = ::testing::TempDir() + "vsync-stop.log";
+  const int to = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(to, 0);
+  ::dup2(to, 2);
+  auto stop = std::async(std::launch::async, [&] { return l.f.Call("DeinitializeVsyncProcessing"); });
+  const bool told = ce::test::WaitUntil(
+      [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("still in a callback") != std::string::npos;
+      },
+      "the stop waits for the callback");
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(to);
+  release.set_value();
+  ASSERT_TRUE(told);
+  ASSERT_EQ(stop.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the thread never ended";
+  EXPECT_TRUE(stop.get());
 }
 
 TEST(LayerCapture, VsyncProcessingStartsAgainAfterItStopped) {
