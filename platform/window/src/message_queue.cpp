@@ -163,7 +163,9 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, UINT remove, bool wait)
     auto slice = TheClock().WaitSlice();
     if (next_due != UINT64_MAX) slice = std::min(slice, std::chrono::milliseconds(next_due - now));
     if (slice < std::chrono::milliseconds(1)) slice = std::chrono::milliseconds(1);
+    q->waiting_until_ms = now + static_cast<std::uint64_t>(slice.count());
     q->cv.wait_for(lk, slice);
+    q->waiting_until_ms = 0;
   }
 }
 
@@ -382,6 +384,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
   }
   UINT period = std::max<UINT>(elapse_ms, 1);
   std::uint64_t due = TheClock().NowMs() + period;
+  bool wake = false;
   {
     std::lock_guard lk(q->m);
     if (hwnd == nullptr) {
@@ -401,8 +404,11 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
       *it = t;
     else
       q->timers.push_back(t);
+    // The queue's thread looks at its timers again when its wait ends; it is
+    // woken only when the new one is due before that.
+    wake = q->waiting_until_ms != 0 && due < q->waiting_until_ms;
   }
-  q->Wake();
+  if (wake) q->Wake();
   return id != 0 ? id : 1;
 }
 

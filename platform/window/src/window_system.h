@@ -186,6 +186,9 @@ struct ThreadQueue {
   // An input message was taken from the queue and the thread has not looked
   // at its queue again since: it is still handling it.
   bool input_in_hand = false;
+  // While the thread waits for messages: the clock's ms at which its wait
+  // ends by itself (0 while it does not wait).
+  std::uint64_t waiting_until_ms = 0;
 
   // Under Lock().
   HWND focus = nullptr;

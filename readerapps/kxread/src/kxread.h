@@ -93,6 +93,10 @@ void LoadReaderSettings(ce::HWND hwnd);
 // One read, or a series in multi-step mode, each result put on the clipboard
 // and pasted into the foreground program.
 void ReadAndDeliver();
+// Hot keys that came while one was handled (during a read, or while the menu
+// was open) are dropped. The aimer must still follow its key: when a press
+// or release of F21 was among them, the aimer takes the key's state now.
+void DropQueuedHotKeys(ReaderData& r);
 // Ctrl+V, then the suffix character.
 void PasteResultKeys();
 // Types one character (0x00..0x7F) as key presses of the terminal's keyboard;

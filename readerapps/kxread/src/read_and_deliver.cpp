@@ -24,6 +24,11 @@ void ReadAndDeliver() {
     r.message.fill(readerapps::kUnwritten);
     const int result = KXWaitForDecode(r.settings.timeout, r.message.data(), &r.code_id, &r.aim_id,
                                        &r.aim_modifier, &r.length, readerapps::TriggerHeld);
+    // Presses that came during the read are dropped now, not after the
+    // delivery: the text shows in the foreground program before the last
+    // suffix key has gone, and a press the operator makes on seeing it
+    // starts the next read.
+    DropQueuedHotKeys(r);
     // A time-out, a released trigger or a failed decode ends the series.
     if (result != KX_SUCCESS) return;
     const auto text = readerapps::WrittenText(r.message);

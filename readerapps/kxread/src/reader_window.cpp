@@ -20,19 +20,16 @@ void SetAimer(ReaderData& r, bool on) {
   KXAimerOn(on ? 1 : 0);
 }
 
-// Hot keys that came while one was handled (during a read, or while the menu
-// was open) are dropped. The aimer must still follow its key: when a press
-// or release of F21 was among them, the aimer takes the key's state now.
-void DropQueuedHotKeys(ReaderData& r) {
-  if (!readerapps::DropQueuedHotKeys(r.window)) return;
-  const bool aimer_down = readerapps::KeyIsDown(readerapps::kAimerHotKeyVk);
-  if (aimer_down != r.aimer_on) SetAimer(r, aimer_down);
-}
-
+// A read drops the hot keys that came while it ran, itself, once the read
+// has ended and before its text is delivered (see ReadAndDeliver); a press
+// that comes while the text is still being typed is the operator's next one
+// and waits its turn.
 void OnHotKey(ReaderData& r, int id) {
   if (id == ReadHotKey) ReadAndDeliver();
-  if (id == AimerHotKey) SetAimer(r, readerapps::KeyIsDown(readerapps::kAimerHotKeyVk));
-  DropQueuedHotKeys(r);
+  if (id == AimerHotKey) {
+    SetAimer(r, readerapps::KeyIsDown(readerapps::kAimerHotKeyVk));
+    DropQueuedHotKeys(r);
+  }
 }
 
 void OnDestroy(HWND hwnd) {
@@ -43,6 +40,12 @@ void OnDestroy(HWND hwnd) {
 }
 
 }  // namespace
+
+void DropQueuedHotKeys(ReaderData& r) {
+  if (!readerapps::DropQueuedHotKeys(r.window)) return;
+  const bool aimer_down = readerapps::KeyIsDown(readerapps::kAimerHotKeyVk);
+  if (aimer_down != r.aimer_on) SetAimer(r, aimer_down);
+}
 
 ReaderData& Reader() {
   static ReaderData data;
