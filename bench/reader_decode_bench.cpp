@@ -1,7 +1,9 @@
 // The code reader library's read (KXWaitForDecode in a running terminal: the
 // imaging engine driver captures the frame, the decoder kit decodes it in
 // its worker, the library converts and hands it over) against ZXing-C++
-// called directly on the same frames, and ZBar on them for the read rate;
+// called directly on the same frames, against the worker's own decoding
+// called directly (ZXing-C++, and ZBar where it finds nothing), so that what
+// the road costs beyond decoding shows, and ZBar on them for the read rate;
 // the read through the imager hardware layer (the sensor clocks the frame
 // out, DMA moves it into the bound buffer) against the read straight from
 // the scene; and the frame rate of the layer's road.
@@ -22,9 +24,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,8 @@
 #include "ce/scene.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/text.h"
+#include "decode_exchange.h"
+#include "decode_frame.h"
 #include "kxdecodece.h"
 
 namespace {
@@ -114,15 +120,16 @@ Pass KxPass(const std::vector<Frame>& frames, const std::filesystem::path& hardw
 }
 
 // ZXing-C++ as the kit's worker calls it for a single read: the formats the
-// terminal reads by default, the first symbol found.
+// terminal reads by default (QR Code with Micro QR Code), the first symbol
+// found.
 Pass ZXingPass(const std::vector<Frame>& frames) {
   using ZXing::BarcodeFormat;
   ZXing::DecodeHints hints;
   hints.setFormats(BarcodeFormat::Aztec | BarcodeFormat::Codabar | BarcodeFormat::Code128 | BarcodeFormat::Code39 |
                    BarcodeFormat::Code93 | BarcodeFormat::DataMatrix | BarcodeFormat::EAN8 | BarcodeFormat::EAN13 |
                    BarcodeFormat::ITF | BarcodeFormat::MaxiCode | BarcodeFormat::PDF417 | BarcodeFormat::QRCode |
-                   BarcodeFormat::DataBar | BarcodeFormat::DataBarExpanded | BarcodeFormat::UPCA |
-                   BarcodeFormat::UPCE);
+                   BarcodeFormat::MicroQRCode | BarcodeFormat::DataBar | BarcodeFormat::DataBarExpanded |
+                   BarcodeFormat::UPCA | BarcodeFormat::UPCE);
   hints.setReturnCodabarStartEnd(true);
   hints.setMaxNumberOfSymbols(1);
   Pass pass;
@@ -133,6 +140,29 @@ Pass ZXingPass(const std::vector<Frame>& frames) {
     const auto results = ZXing::ReadBarcodes(view, hints);
     spent += Clock::now() - start;
     pass.read += std::any_of(results.begin(), results.end(), [](const ZXing::Result& r) { return r.isValid(); });
+  }
+  pass.ms_per_frame = std::chrono::duration<double, std::milli>(spent).count() / frames.size();
+  return pass;
+}
+
+// The decoding worker's work on each frame, called in this process: the
+// same formats, the first symbol found, ZBar where ZXing-C++ finds nothing.
+Pass WorkerDecodingPass(const std::vector<Frame>& frames) {
+  using namespace ce::decoderkit;
+  auto area = std::make_unique<ExchangeArea>();
+  Pass pass;
+  Clock::duration spent{};
+  for (const Frame& f : frames) {
+    const auto start = Clock::now();
+    area->width = static_cast<std::uint32_t>(f.image.width);
+    area->height = static_cast<std::uint32_t>(f.image.height);
+    area->formats = kFmtAztec | kFmtCodabar | kFmtCode128 | kFmtCode39 | kFmtCode93 | kFmtDataMatrix | kFmtEan8 |
+                    kFmtEan13 | kFmtItf | kFmtMaxiCode | kFmtPdf417 | kFmtQrCode | kFmtMicroQrCode | kFmtDataBar |
+                    kFmtDataBarExpanded | kFmtUpcA | kFmtUpcE;
+    area->options = kFirstSymbolOnly;
+    std::memcpy(area->pixels, f.image.pixels.data(), f.image.pixels.size());
+    pass.read += DecodeFrame(*area) > 0;
+    spent += Clock::now() - start;
   }
   pass.ms_per_frame = std::chrono::duration<double, std::milli>(spent).count() / frames.size();
   return pass;
@@ -207,6 +237,7 @@ int main(int argc, char** argv) {
     if (p == 0) fps = FrameRate(120);
     runs["KXWaitForDecode, MT9V022 layer"].push_back(KxPass(frames, hardware));
     runs["ZXing-C++ direct"].push_back(ZXingPass(frames));
+    runs["worker's decoding direct"].push_back(WorkerDecodingPass(frames));
     if (!UseSensor(term, "none")) return 1;
     runs["KXWaitForDecode, direct from the scene"].push_back(KxPass(frames, hardware));
     runs["ZBar direct"].push_back(ZBarPass(frames));
@@ -229,9 +260,14 @@ int main(int argc, char** argv) {
               "(aim: at most 1.25)\n",
               median["KXWaitForDecode, direct from the scene"] / median["ZXing-C++ direct"],
               median["KXWaitForDecode, MT9V022 layer"] / median["ZXing-C++ direct"]);
+  std::printf("KXWaitForDecode / worker's decoding direct: %.2f from the scene (the road beyond decoding: "
+              "%.2f ms per frame)\n",
+              median["KXWaitForDecode, direct from the scene"] / median["worker's decoding direct"],
+              median["KXWaitForDecode, direct from the scene"] - median["worker's decoding direct"]);
   std::printf("KXWaitForDecode right text: %.1f%% of the frames (aim: at least 85%%)\n",
               100.0 * kx.right / frames.size());
-  std::printf("read through the layer / read from the scene: %.2f (aim: at most 1.1)\n",
+  std::printf("read through the layer / read from the scene: %.2f (the sensor: a frame every 16.7 ms; a capture "
+              "lands in the frame after the vsync that armed it)\n",
               median["KXWaitForDecode, MT9V022 layer"] / median["KXWaitForDecode, direct from the scene"]);
   std::printf("frames through the MT9V022 layer: %.1f a second (the sensor: 60)\n", fps);
   return 0;
