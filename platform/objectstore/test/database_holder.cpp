@@ -5,11 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "ce/clock.h"
 #include "ce/object_store.h"
 #include "ce/process.h"
 #include "ce/sync.h"
 #include "ce/text.h"
+#include "ce/testing/stay_until_ended.h"
 
 int main(int argc, char** argv) {
   return ce::RunProgram(argc, argv, u"database_holder", [](const std::u16string& line) -> ce::DWORD {
@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
     ce::HANDLE db = ce::CeOpenDatabase(&oid, ce::Utf8ToUtf16(name), 0, 0);
     ce::HANDLE event = ce::OpenEvent(ce::Utf8ToUtf16(ready));
     if (!ce::IsValidHandle(db) || !event || !ce::SetEvent(event)) return 3;
-    for (;;) ce::Sleep(1000);
+    ce::test::StayUntilEnded();
   });
 }

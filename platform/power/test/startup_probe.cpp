@@ -3,10 +3,10 @@
 // running until it is ended.
 #include <fstream>
 
-#include "ce/clock.h"
 #include "ce/process.h"
 #include "ce/terminal.h"
 #include "ce/text.h"
+#include "ce/testing/stay_until_ended.h"
 
 int main(int argc, char** argv) {
   return ce::RunProgram(argc, argv, u"startupprobe", [](const std::u16string& line) -> ce::DWORD {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
       out << "ran " << ce::Utf16ToUtf8(line) << "\n";
     }
     if (line == u"stay") {
-      for (;;) ce::Sleep(1000);
+      ce::test::StayUntilEnded();
     }
     return 0;
   });

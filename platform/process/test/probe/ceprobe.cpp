@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "ce/clock.h"
 #include "ce/file.h"
 #include "ce/message.h"
 #include "ce/process.h"
 #include "ce/sync.h"
 #include "ce/text.h"
 #include "ce/window.h"
+#include "ce/testing/stay_until_ended.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ ce::DWORD Probe(const std::u16string& command_line) {
     ce::HANDLE m = ce::CreateMutex(1, name(1));
     ce::HANDLE ready = ce::OpenEvent(name(2));
     if (!m || !ready || !ce::SetEvent(ready)) return 3;
-    for (;;) ce::Sleep(1000);
+    ce::test::StayUntilEnded();
   }
   if (what == "wait-event" && (words.size() == 2 || words.size() == 3)) {
     ce::HANDLE e = ce::OpenEvent(name(1));
@@ -101,7 +101,7 @@ ce::DWORD Probe(const std::u16string& command_line) {
   if (what == "window") return MainWindowUntilClosed();
   if (what == "console") {
     Say("ready");
-    for (;;) ce::Sleep(1000);
+    ce::test::StayUntilEnded();
   }
   if (what == "own-close") {
     static ce::HANDLE asked = ce::CreateEvent(1, 0, u"");

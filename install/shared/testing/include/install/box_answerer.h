@@ -3,7 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,7 +25,11 @@ class BoxAnswerer {
  public:
   BoxAnswerer() : thread_([this] { Loop(); }) {}
   ~BoxAnswerer() {
-    stop_ = true;
+    {
+      std::lock_guard g(m_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
     thread_.join();
   }
   std::vector<SeenBox> Seen() {
@@ -38,7 +43,7 @@ class BoxAnswerer {
 
  private:
   void Loop() {
-    while (!stop_) {
+    for (;;) {
       for (const auto& w : ce::operate::DescribeScreen()) {
         if (!w.message_box || !w.visible) continue;
         SeenBox box{w.title, {}};
@@ -51,11 +56,14 @@ class BoxAnswerer {
         }
         ce::operate::Answer(u"OK");
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // The next look comes soon after, or at once the answerer is done.
+      std::unique_lock g(m_);
+      if (stopped_.wait_for(g, std::chrono::milliseconds(5), [this] { return stop_; })) return;
     }
   }
-  std::atomic<bool> stop_{false};
   std::mutex m_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
   std::vector<SeenBox> seen_;
   ce::HWND last_ = nullptr;  // the box answered last (one box is answered once)
   std::thread thread_;
