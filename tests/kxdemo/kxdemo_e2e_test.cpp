@@ -35,11 +35,6 @@ class KXDemoTest : public DemoTerminal {
     return {};
   }
 
-  bool AimerIs(const char* state) const {
-    return WaitUntil([&] { return Imager().find(std::string("aimer ") + state) != std::string::npos; },
-                     std::string("the aimer ") + state);
-  }
-
   // The barcode dialog, open over the main window.
   void OpenBarcodeDialog() {
     Choose(kBarcodeDialog);

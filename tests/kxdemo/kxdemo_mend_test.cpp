@@ -180,19 +180,7 @@ TEST_F(KXDemoMendTest, SignatureCaptureReadsOneCodeAfterTheDialogReadSeveral) {
 TEST_F(KXDemoMendTest, AnAimerReleaseDuringADialogReadSwitchesTheAimerOff) {
   StartDemo();
   OpenBarcodeDialog();
-  auto aimer = [&](const char* state) {
-    return WaitUntil([&] { return Imager().find(std::string("aimer ") + state) != std::string::npos; },
-                     std::string("the aimer ") + state);
-  };
-  ShowNothing();
-  Must("key", {"F21", "down"});
-  ASSERT_TRUE(aimer("on"));
-  ClearLedRequests();
-  Must("key", {"F24", "down"});
-  ASSERT_TRUE(WaitUntil([&] { return LedRequests().find("prepare") != std::string::npos; }, "the read runs"));
-  Must("key", {"F21", "up"});
-  Must("key", {"F24", "up"});
-  EXPECT_TRUE(aimer("off"));
+  EXPECT_TRUE(AimerReleaseDuringAReadSwitchesItOff());
   CloseBarcodeDialog();
   EXPECT_EQ(ExitDemo(), 0);
 }

@@ -41,27 +41,14 @@ TEST_F(KXReadMendTest, StartsAtTheSameMomentLeaveOneRunning) {
 TEST_F(KXReadMendTest, AnAimerReleaseDuringAReadSwitchesTheAimerOff) {
   WriteSettings("[KXRead]\r\nTimeout=10000\r\n");
   StartReader();
-  auto aimer = [&](const char* state) {
-    return WaitUntil([&] { return Must("devices").find(std::string("imager: aimer ") + state) != std::string::npos; },
-                     std::string("the aimer ") + state);
-  };
-  ShowNothing();
-  Must("key", {"F21", "down"});
-  ASSERT_TRUE(aimer("on"));
-  ClearLedRequests();
-  // The read starts on the trigger; F21 is let go while it runs.
-  Must("key", {"F24", "down"});
-  ASSERT_TRUE(WaitUntil([&] { return LedRequests().find("prepare") != std::string::npos; }, "the read runs"));
-  Must("key", {"F21", "up"});
-  Must("key", {"F24", "up"});
-  EXPECT_TRUE(aimer("off"));
+  ASSERT_TRUE(AimerReleaseDuringAReadSwitchesItOff());
   // And the other way round: F21 pressed during a read switches it on.
   Must("key", {"F24", "down"});
   Must("key", {"F21", "down"});
   Must("key", {"F24", "up"});
-  EXPECT_TRUE(aimer("on"));
+  EXPECT_TRUE(AimerIs("on"));
   Must("key", {"F21", "up"});
-  EXPECT_TRUE(aimer("off"));
+  EXPECT_TRUE(AimerIs("off"));
   EXPECT_EQ(ExitReader(), 0);
 }
 

@@ -167,6 +167,26 @@ void ReaderTerminal::Show(const std::vector<std::filesystem::path>& pictures) co
 
 void ReaderTerminal::ShowNothing() const { Must("scene", {"none"}); }
 
+::testing::AssertionResult ReaderTerminal::AimerIs(const std::string& state) const {
+  return ce::test::WaitUntil([&] { return Must("devices").find("imager: aimer " + state) != std::string::npos; },
+                             "the aimer " + state);
+}
+
+::testing::AssertionResult ReaderTerminal::AimerReleaseDuringAReadSwitchesItOff() const {
+  ShowNothing();
+  Must("key", {"F21", "down"});
+  if (auto on = AimerIs("on"); !on) return on;
+  ClearLedRequests();
+  Must("key", {"F24", "down"});
+  if (auto runs = ce::test::WaitUntil([&] { return LedRequests().find("prepare") != std::string::npos; },
+                                      "the read runs");
+      !runs)
+    return runs;
+  Must("key", {"F21", "up"});
+  Must("key", {"F24", "up"});
+  return AimerIs("off");
+}
+
 std::filesystem::path ReaderTerminal::Saved(const ce::GrayImage& image) {
   const auto file = term.Root() / ("drawn" + std::to_string(drawn_++) + ".pgm");
   std::ofstream(file, std::ios::binary) << ce::EncodePgm(image);

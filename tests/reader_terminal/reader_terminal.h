@@ -79,6 +79,13 @@ class ReaderTerminal : public ::testing::Test {
 
   int Count(const std::string& haystack, const std::string& needle) const;
 
+  // Waits until the engine's aimer is `state` ("on" or "off").
+  ::testing::AssertionResult AimerIs(const std::string& state) const;
+  // Nothing before the imager, F21 held (the aimer goes on), the trigger
+  // pressed; once the read runs F21 is let go, then the trigger: the aimer
+  // must go off although the read held it.
+  ::testing::AssertionResult AimerReleaseDuringAReadSwitchesItOff() const;
+
   ce::test::TempTerminal term;
   std::string dir = term.Root().string();
   std::unique_ptr<ce::test::RunningTool> editor;
