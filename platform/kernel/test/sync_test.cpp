@@ -157,9 +157,16 @@ class ManualClockWait : public ::testing::Test {
 
 TEST_F(ManualClockWait, TimesOutOnlyWhenTheClockHasMoved) {
   UniqueHandle e(ce::CreateEvent(0, 0, u""));
-  auto waiter = Spawn([&] { return ce::WaitForSingleObject(e.get(), 500); });
+  auto waiter = Spawn([&] {
+    clock_->CountOnly(std::this_thread::get_id());
+    return ce::WaitForSingleObject(e.get(), 500);
+  });
   // The clock stands still until the wait has read its start.
   ASSERT_TRUE(ce::test::WaitUntil([&] { return clock_->Reads() > 0; }, "the wait reads its start"));
+  // Its first call in the process may read the clock before the start (a
+  // first use made on the way); once it reads again and again it is in its
+  // loop, the start behind it.
+  ASSERT_TRUE(clock_->ReadAgain("the wait looks again and again", 3));
   clock_->Advance(499);
   ASSERT_TRUE(clock_->ReadAgain("the wait looks at the new time"));
   ce::DWORD code = 0;

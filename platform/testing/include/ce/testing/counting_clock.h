@@ -23,9 +23,13 @@ class ReadCountingClock : public ManualClock {
  public:
   using ManualClock::ManualClock;
   std::uint64_t NowMs() override {
-    if (std::this_thread::get_id() != test_thread_) reads_.fetch_add(1);
+    const std::thread::id reader = std::this_thread::get_id(), only = only_.load();
+    if (only == std::thread::id{} ? reader != test_thread_ : reader == only) reads_.fetch_add(1);
     return ManualClock::NowMs();
   }
+  // From now on counts only the reads of `thread` (the process's other
+  // threads, the platform's own among them, may read the clock too).
+  void CountOnly(std::thread::id thread) { only_ = thread; }
   int Reads() const { return reads_.load(); }
   // Other threads have read the clock `times` more times from now on.
   ::testing::AssertionResult ReadAgain(std::string_view what, int times = 2) {
@@ -36,6 +40,7 @@ class ReadCountingClock : public ManualClock {
  private:
   std::thread::id test_thread_ = std::this_thread::get_id();
   std::atomic<int> reads_{0};
+  std::atomic<std::thread::id> only_{};
 };
 
 }  // namespace ce::test
