@@ -176,6 +176,11 @@ class LayerSource : public FrameSource {
     }
   }
 
+  std::uint64_t VsyncCount() {
+    std::lock_guard g(mu_);
+    return vsyncs_;
+  }
+
   bool Fail(std::string* why, const std::string& text) {
     if (why) *why = module_.name + ": " + text;
     return false;
@@ -210,9 +215,14 @@ class LayerSource : public FrameSource {
     if (!api_.init_vsync()) return Fail(why, "vsync processing does not start");
     vsync_ = true;
     api_.enable_vsync();
+    const std::uint64_t vsyncs_before = VsyncCount();
     api_.power_up();
+    // A wait that wakes after the frame has begun answers FALSE although the
+    // vsync came (a busy machine can wake this thread late): a vsync the
+    // layer's thread handled counts as seen too.
     bool vsync_seen = false;
-    for (int i = 0; i < 2 && !vsync_seen; ++i) vsync_seen = api_.wait_for_vsync() != 0;
+    for (int i = 0; i < 2 && !vsync_seen; ++i)
+      vsync_seen = api_.wait_for_vsync() != 0 || VsyncCount() != vsyncs_before;
     api_.power_down();
     // Idle: the vsync thread sleeps until the sensor is powered up again.
     api_.disable_vsync();
