@@ -42,6 +42,22 @@ void LoadImageFromText(HWND h, StaticState* s) {
   s->owns_image = s->image != nullptr;
 }
 
+// An icon or bitmap static takes the size of its image (its template may
+// give it none), unless it centres the image in the size it was given.
+void FitToImage(HWND h, const StaticState* s) {
+  const DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
+  const DWORD type = style & SS_TYPEMASK;
+  if (!s->image || (style & SS_CENTERIMAGE) || (type != SS_ICON && type != SS_BITMAP)) return;
+  int w = GetSystemMetrics(SM_CXICON), hgt = GetSystemMetrics(SM_CYICON);
+  BITMAP bm;
+  if (type == SS_BITMAP) {
+    if (!GetObject(s->image, sizeof bm, &bm)) return;
+    w = bm.bmWidth;
+    hgt = bm.bmHeight;
+  }
+  SetWindowPos(h, nullptr, 0, 0, w, hgt, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Paint(HWND h, StaticState* s) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
@@ -91,9 +107,12 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCCREATE:
       MakeControlState<StaticState>(h);
       return DefWindowProc(h, msg, wp, lp);
-    case WM_CREATE:
-      LoadImageFromText(h, ControlState<StaticState>(h));
+    case WM_CREATE: {
+      auto* s = ControlState<StaticState>(h);
+      LoadImageFromText(h, s);
+      FitToImage(h, s);
       return 0;
+    }
     case WM_NCDESTROY: {
       auto* s = ControlState<StaticState>(h);
       if (s && s->owns_image && s->image) DeleteObject(s->image);
@@ -102,7 +121,9 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(h, msg, wp, lp);
-      LoadImageFromText(h, ControlState<StaticState>(h));
+      auto* s = ControlState<StaticState>(h);
+      LoadImageFromText(h, s);
+      FitToImage(h, s);
       InvalidateRect(h, nullptr, 1);
       return r;
     }
@@ -116,6 +137,7 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       s->image = reinterpret_cast<HGDIOBJ>(msg == STM_SETICON ? wp : static_cast<WPARAM>(lp));
       s->owns_image = false;
+      FitToImage(h, s);
       InvalidateRect(h, nullptr, 1);
       return reinterpret_cast<LRESULT>(old);
     }

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "ce/controls.h"
+#include "ce/dialog.h"
 #include "ce/gdi.h"
 #include "ce/message.h"
 #include "ce/operate.h"
+#include "ce/resource.h"
 #include "ce/window.h"
 
 namespace {
@@ -176,6 +179,44 @@ TEST(Screen, OverlappingSiblingsShowAndTakeTapsInTheirZOrder) {
     EXPECT_EQ(GetWindow(step.on_top, GW_HWNDNEXT), below);
   }
   DestroyWindow(parent);
+}
+
+// An icon static shows its icon whole at the icon's size, also when its
+// template gives it no size; one that centres its image keeps its own size.
+TEST(Screen, AnIconStaticTakesTheSizeOfItsIcon) {
+  static const Resources kResources{
+      .icons = {{ResourceId(7), IconResource{.label = u"K", .ink = RGB(0, 0, 255), .paper = RGB(0, 255, 0)}}}};
+  const auto instance = reinterpret_cast<HINSTANCE>(0x7170);
+  RegisterResources(kResources, instance);
+  constexpr int kSized = 301, kCentred = 302;
+  static const DialogTemplate kAbout{.style = WS_POPUP | WS_VISIBLE,
+                                     .cx = 120,
+                                     .cy = 60,
+                                     .items = {Icon(ResourceId(7), kSized, 4, 4),
+                                               Icon(ResourceId(7), kCentred, 60, 4, 40, 40, SS_CENTERIMAGE)}};
+  HWND d = CreateDialogIndirectParam(instance, kAbout, nullptr, nullptr, 0);
+  ASSERT_NE(d, nullptr);
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+
+  RECT sized{}, centred{};
+  ASSERT_TRUE(GetWindowRect(GetDlgItem(d, kSized), &sized));
+  ASSERT_TRUE(GetWindowRect(GetDlgItem(d, kCentred), &centred));
+  EXPECT_EQ(sized.right - sized.left, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(sized.bottom - sized.top, GetSystemMetrics(SM_CYICON));
+  EXPECT_GT(centred.right - centred.left, GetSystemMetrics(SM_CXICON));
+  // The icon's square is on the screen: its paper, and its label's ink.
+  const operate::Image screen = operate::CaptureScreen();
+  int paper = 0, ink = 0;
+  for (int y = sized.top; y < sized.bottom; ++y) {
+    for (int x = sized.left; x < sized.right; ++x) {
+      paper += screen.At(x, y) == 0x00FF00u;
+      ink += screen.At(x, y) == 0x0000FFu;
+    }
+  }
+  EXPECT_GT(paper, 32 * 32 / 2);
+  EXPECT_GT(ink, 10);
+  DestroyWindow(d);
 }
 
 }  // namespace
