@@ -10,6 +10,7 @@
 
 #include "ce/device_host.h"
 #include "ce/last_error.h"
+#include "ce/own_ids.h"
 #include "ce/terminal.h"
 #include "device_wire.h"
 
@@ -29,7 +30,7 @@ struct Connection {
 
   ~Connection() { Drop(); }
   void Drop() {
-    if (fd >= 0 && pid == ::getpid()) ::close(fd);
+    if (fd >= 0 && pid == ce::OwnPid()) ::close(fd);
     fd = -1;
     receiver.Clear();
   }
@@ -45,12 +46,12 @@ enum class Outcome { kDone, kNoHost, kLost };
 // took the request is reported as lost.
 Outcome Exchange(const std::filesystem::path& root, Op op, bool one_way) {
   Connection& c = t_connection;
-  if (c.fd >= 0 && (c.pid != ::getpid() || c.root != root)) c.Drop();
+  if (c.fd >= 0 && (c.pid != ce::OwnPid() || c.root != root)) c.Drop();
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool fresh = c.fd < 0;
     if (fresh) {
       c.fd = ConnectToHost(root);
-      c.pid = ::getpid();
+      c.pid = ce::OwnPid();
       c.root = root;
       if (c.fd < 0) return Outcome::kNoHost;
     }

@@ -8,6 +8,7 @@
 
 #include "ce/file.h"
 #include "ce/last_error.h"
+#include "ce/own_ids.h"
 #include "ce/shared_region.h"
 
 namespace ce {
@@ -31,7 +32,7 @@ bool Clash(DWORD a_access, DWORD a_share, DWORD b_access, DWORD b_share) {
 std::uint64_t OwnStartTime() {
   static pid_t cached_pid = 0;
   static std::uint64_t cached = 0;
-  pid_t pid = ::getpid();
+  pid_t pid = ce::OwnPid();
   if (pid != cached_pid) {
     cached = ProcessStartTime(pid);
     cached_pid = pid;
@@ -40,7 +41,7 @@ std::uint64_t OwnStartTime() {
 }
 
 bool Alive(const OpenRecord& r) {
-  if (r.pid == ::getpid()) return r.start_time == OwnStartTime();
+  if (r.pid == ce::OwnPid()) return r.start_time == OwnStartTime();
   return ProcessAlive(r.pid) && ProcessStartTime(r.pid) == r.start_time;
 }
 
@@ -108,7 +109,7 @@ bool OpenTable::Add(std::uint64_t dev, std::uint64_t ino, DWORD access, DWORD sh
   OpenRecord& r = *free_record;
   r.dev = dev;
   r.ino = ino;
-  r.pid = ::getpid();
+  r.pid = ce::OwnPid();
   r.start_time = OwnStartTime();
   r.access = access;
   r.share = share;
@@ -123,7 +124,7 @@ void OpenTable::Remove(const OpenSlot& slot) {
   if (slot.serial == 0 || slot.index >= kCapacity) return;
   OpenRecord& r = records[slot.index];
   // A forked child holds copies of its parent's objects: never drop the parent's entries.
-  if (r.serial == slot.serial && r.pid == ::getpid()) r.serial = 0;
+  if (r.serial == slot.serial && r.pid == ce::OwnPid()) r.serial = 0;
 }
 
 }  // namespace ce

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "ce/irda_medium.h"
+#include "ce/own_ids.h"
 #include "ce/socket_error.h"
 #include "space.h"
 #include "wait_fd.h"
@@ -29,9 +30,9 @@ Listener::~Listener() {
   if (r.gen != station_->gen_) return;
   ::unlink(path_.c_str());
   for (ListenerSlot& l : r.listeners)
-    if (l.owner.pid == ::getpid() && l.owner.token == token_) l = ListenerSlot{};
+    if (l.owner.pid == ce::OwnPid() && l.owner.token == token_) l = ListenerSlot{};
   for (IasSlot& a : r.ias)
-    if (a.owner.pid == ::getpid() && a.owner.token == token_) a.owner = Owner{};
+    if (a.owner.pid == ce::OwnPid() && a.owner.token == token_) a.owner = Owner{};
 }
 
 int Listener::Listen(int backlog) {

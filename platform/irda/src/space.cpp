@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ce/own_ids.h"
 #include "ce/socket_error.h"
 
 namespace ce::irda {
@@ -72,7 +73,7 @@ std::string RootKey(const std::filesystem::path& root) {
 
 bool OwnerAlive(const Owner& owner) {
   if (owner.pid == 0) return false;
-  return owner.pid == ::getpid() || ProcessAlive(owner.pid);
+  return owner.pid == ce::OwnPid() || ProcessAlive(owner.pid);
 }
 
 void CopyText(char* to, std::size_t room, const std::string& text) {

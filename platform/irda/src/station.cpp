@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "ce/irda_medium.h"
+#include "ce/own_ids.h"
 #include "ce/socket_error.h"
 #include "ce/unix_address.h"
 #include "space.h"
@@ -110,7 +111,7 @@ std::shared_ptr<Station> Station::Open(const std::filesystem::path& terminal_roo
       r.pdu_size = identity.pdu_size;
     }
     token = space->NewToken();
-    *slot = Owner{::getpid(), token};
+    *slot = Owner{ce::OwnPid(), token};
     gen = r.gen;
   }
   return std::shared_ptr<Station>(new Station(std::move(space), terminal_root, identity, row, gen, token));
@@ -121,7 +122,7 @@ Station::~Station() {
   DeviceRow& r = space_->Table().rows[row_];
   if (r.gen != gen_) return;
   for (Owner& s : r.stations)
-    if (s.pid == ::getpid() && s.token == token_) {
+    if (s.pid == ce::OwnPid() && s.token == token_) {
       s = Owner{};
       space_->NoteChange();
     }
@@ -189,7 +190,7 @@ int Station::SetIas(std::uint32_t owner, const std::string& class_name, const st
     slot = FreeIas(r);
     if (slot == nullptr) return WSAENOBUFS;
     std::memset(slot, 0, sizeof *slot);
-    slot->owner = Owner{::getpid(), owner};
+    slot->owner = Owner{ce::OwnPid(), owner};
     CopyText(slot->class_name, sizeof slot->class_name, class_name);
     CopyText(slot->attribute, sizeof slot->attribute, attribute);
   }
@@ -204,7 +205,7 @@ int Station::SetIas(std::uint32_t owner, const std::string& class_name, const st
 void Station::RemoveIas(std::uint32_t owner) {
   SharedRegion::Guard lock(space_->Region());
   for (IasSlot& a : space_->Table().rows[row_].ias)
-    if (a.owner.pid == ::getpid() && a.owner.token == owner) a.owner = Owner{};
+    if (a.owner.pid == ce::OwnPid() && a.owner.token == owner) a.owner = Owner{};
 }
 
 std::unique_ptr<Listener> Station::Bind(const std::string& service, bool nine_wire, int* error) {
@@ -262,10 +263,10 @@ std::unique_ptr<Listener> Station::Bind(const std::string& service, bool nine_wi
     return nullptr;
   }
   const std::uint32_t token = space_->NewToken();
-  *slot = ListenerSlot{Owner{::getpid(), token}, lsap};
+  *slot = ListenerSlot{Owner{ce::OwnPid(), token}, lsap};
   if (ias != nullptr) {
     std::memset(ias, 0, sizeof *ias);
-    ias->owner = Owner{::getpid(), token};
+    ias->owner = Owner{ce::OwnPid(), token};
     CopyText(ias->class_name, sizeof ias->class_name, service);
     CopyText(ias->attribute, sizeof ias->attribute, kLsapSelAttribute);
     ias->type = static_cast<std::uint32_t>(AttribType::kInteger);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "ce/last_error.h"
+#include "ce/own_ids.h"
 #include "ce/terminal.h"
 
 namespace ce::kernel {
@@ -51,8 +52,8 @@ thread_local int t_depth = 0;
 
 }  // namespace
 
-pid_t CurrentPid() { return ::getpid(); }
-pid_t CurrentTid() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+pid_t CurrentPid() { return ce::OwnPid(); }
+pid_t CurrentTid() { return ce::OwnTid(); }
 
 ObjectTable::ObjectTable(std::unique_ptr<SharedRegion> region, std::filesystem::path run_dir)
     : region_(std::move(region)), run_dir_(std::move(run_dir)) {}

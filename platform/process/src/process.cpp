@@ -9,6 +9,7 @@
 
 #include "ce/file.h"
 #include "ce/last_error.h"
+#include "ce/own_ids.h"
 #include "ce/process.h"
 #include "ce/sync.h"
 #include "ce/terminal.h"
@@ -157,7 +158,7 @@ BOOL CreateProcess(std::u16string_view image, std::u16string_view command_line, 
   }
   std::vector<std::pair<std::string, std::string>> env{{process::kCommandLineEnv, Utf16ToUtf8(command_line)},
                                                        {process::kModulePathEnv, Utf16ToUtf8(module_path)}};
-  if (process::ChildrenEndWithThisProcess()) env.emplace_back(process::kParentPidEnv, std::to_string(::getpid()));
+  if (process::ChildrenEndWithThisProcess()) env.emplace_back(process::kParentPidEnv, std::to_string(ce::OwnPid()));
   pid_t pid = process::Spawn(Terminal::Current().Root(), {host_program.string()}, env);
   if (pid < 0) return 0;
   auto state = ChildState::Watch(pid);
@@ -194,6 +195,6 @@ BOOL TerminateProcess(HANDLE h, DWORD code) {
   return 1;
 }
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(ce::OwnPid()); }
 
 }  // namespace ce

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "ce/own_ids.h"
 #include "ce/serial.h"
 
 namespace ce::serial {
@@ -17,7 +18,7 @@ struct LinkLines::Payload {
 namespace {
 bool HeldByLivingProcess(std::int32_t& pid_word) {
   const std::int32_t pid = std::atomic_ref<std::int32_t>(pid_word).load();
-  return pid > 0 && (pid == ::getpid() || ProcessAlive(static_cast<pid_t>(pid)));
+  return pid > 0 && (pid == ce::OwnPid() || ProcessAlive(static_cast<pid_t>(pid)));
 }
 }  // namespace
 
@@ -31,7 +32,7 @@ LinkLines::LinkLines(std::unique_ptr<SharedRegion> region)
     : region_(std::move(region)), payload_(static_cast<Payload*>(region_->Payload())) {}
 
 void LinkLines::Attach(int side, std::uint32_t lines) {
-  std::atomic_ref<std::int32_t>(payload_->pid[side]).store(static_cast<std::int32_t>(::getpid()));
+  std::atomic_ref<std::int32_t>(payload_->pid[side]).store(static_cast<std::int32_t>(ce::OwnPid()));
   SetLines(side, lines);
 }
 
@@ -49,7 +50,7 @@ std::uint32_t LinkLines::LinesOf(int side) const {
   return std::atomic_ref<std::uint32_t>(payload_->lines[side]).load();
 }
 
-void LinkLines::Plug() { std::atomic_ref<std::int32_t>(payload_->cable_pid).store(static_cast<std::int32_t>(::getpid())); }
+void LinkLines::Plug() { std::atomic_ref<std::int32_t>(payload_->cable_pid).store(static_cast<std::int32_t>(ce::OwnPid())); }
 void LinkLines::Unplug() { std::atomic_ref<std::int32_t>(payload_->cable_pid).store(0); }
 bool LinkLines::Plugged() const { return HeldByLivingProcess(payload_->cable_pid); }
 
