@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,8 @@ HostTcpConnection& HostTcpConnection::operator=(HostTcpConnection&& other) noexc
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    ahead_ = std::move(other.ahead_);
+    ahead_at_ = other.ahead_at_;
     other.fd_ = -1;
   }
   return *this;
@@ -41,6 +44,8 @@ HostTcpConnection& HostTcpConnection::operator=(HostTcpConnection&& other) noexc
 void HostTcpConnection::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  ahead_.clear();
+  ahead_at_ = 0;
 }
 
 void HostTcpConnection::ShutdownWrite() { ::shutdown(fd_, SHUT_WR); }
@@ -56,17 +61,37 @@ bool HostTcpConnection::Write(const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-std::vector<std::uint8_t> HostTcpConnection::Read(std::size_t count, int timeout_ms) {
-  std::vector<std::uint8_t> out(count);
-  std::size_t got = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (got < count && WaitIn(fd_, RemainingMs(until))) {
-    const ssize_t n = ::recv(fd_, out.data() + got, count - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+void HostTcpConnection::TakeAhead(std::vector<std::uint8_t>& out, std::size_t count) {
+  const std::size_t n = std::min(count - out.size(), ahead_.size() - ahead_at_);
+  out.insert(out.end(), ahead_.begin() + static_cast<std::ptrdiff_t>(ahead_at_),
+             ahead_.begin() + static_cast<std::ptrdiff_t>(ahead_at_ + n));
+  ahead_at_ += n;
+  if (ahead_at_ == ahead_.size()) {
+    ahead_.clear();
+    ahead_at_ = 0;
   }
-  out.resize(got);
+}
+
+std::vector<std::uint8_t> HostTcpConnection::Read(std::size_t count, int timeout_ms) {
+  constexpr std::size_t kTakeIn = 65536;
+  std::vector<std::uint8_t> out;
+  out.reserve(count);
+  TakeAhead(out, count);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (out.size() < count && fd_ >= 0) {
+    // What has arrived is taken without a wait; the wait comes only when
+    // nothing has.
+    ahead_.resize(kTakeIn);
+    const ssize_t n = ::recv(fd_, ahead_.data(), kTakeIn, MSG_DONTWAIT);
+    ahead_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (n > 0) {
+      TakeAhead(out, count);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    if (!WaitIn(fd_, RemainingMs(until))) break;
+  }
   return out;
 }
 
@@ -74,6 +99,15 @@ std::vector<std::size_t> HostTcpConnection::ReadPieces(std::size_t total, int ti
   std::vector<std::size_t> pieces;
   std::vector<std::uint8_t> buffer(65536);
   std::size_t got = 0;
+  if (ahead_.size() > ahead_at_) {
+    got = std::min(total, ahead_.size() - ahead_at_);
+    pieces.push_back(got);
+    ahead_at_ += got;
+    if (ahead_at_ == ahead_.size()) {
+      ahead_.clear();
+      ahead_at_ = 0;
+    }
+  }
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (got < total && WaitIn(fd_, RemainingMs(until))) {
     const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ce::test {
@@ -12,16 +13,21 @@ class HostTcpConnection {
  public:
   explicit HostTcpConnection(int fd = -1) : fd_(fd) {}
   ~HostTcpConnection();
-  HostTcpConnection(HostTcpConnection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  HostTcpConnection(HostTcpConnection&& other) noexcept
+      : fd_(other.fd_), ahead_(std::move(other.ahead_)), ahead_at_(other.ahead_at_) {
+    other.fd_ = -1;
+  }
   HostTcpConnection& operator=(HostTcpConnection&& other) noexcept;
 
   explicit operator bool() const { return fd_ >= 0; }
   // Writes all bytes (false when the link failed).
   bool Write(const std::vector<std::uint8_t>& bytes);
   // Reads exactly `count` bytes, waiting up to `timeout_ms` in all; fewer
-  // when the time runs out or the peer closes.
+  // when the time runs out or the peer closes. What has arrived is taken in
+  // one go and kept for the next reads (a host reads frame by frame).
   std::vector<std::uint8_t> Read(std::size_t count, int timeout_ms = 10000);
-  // Sizes of the pieces as they arrive, until `total` bytes have come.
+  // Sizes of the pieces as they arrive, until `total` bytes have come
+  // (bytes an earlier Read took in and left count as the first piece).
   std::vector<std::size_t> ReadPieces(std::size_t total, int timeout_ms = 10000);
   // True when the peer has closed its end within `timeout_ms`.
   bool PeerClosed(int timeout_ms = 10000);
@@ -29,7 +35,12 @@ class HostTcpConnection {
   void Close();
 
  private:
+  // Moves bytes already taken in to `out` (up to `count` in all).
+  void TakeAhead(std::vector<std::uint8_t>& out, std::size_t count);
+
   int fd_;
+  std::vector<std::uint8_t> ahead_;  // received, not yet read
+  std::size_t ahead_at_ = 0;
 };
 
 class HostTcpListener {
