@@ -67,8 +67,21 @@ class StartedTerminal {
     return std::make_unique<RunningTool>(argv);
   }
   std::string Screen() const { return Termsim({"screen"}).out; }
-  ::testing::AssertionResult Shows(const std::string& text) const {
-    return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, Dir() + " shows " + text, 60s);
+  // The screen at the end of the wait and the last transfer's status log
+  // are told when the text never came.
+  ::testing::AssertionResult Shows(const std::string& text, std::chrono::milliseconds limit = 60s) const {
+    std::string last;
+    auto shown = WaitUntil(
+        [&] {
+          last = Screen();
+          return last.find(text) != std::string::npos;
+        },
+        Dir() + " shows " + text, limit);
+    if (!shown) {
+      std::ifstream log(Files() / "Windows" / "KIRP_MRL.LOG", std::ios::binary);
+      shown << "; the screen:\n" << last << "KIRP_MRL.LOG:\n" << std::string(std::istreambuf_iterator<char>(log), {});
+    }
+    return shown;
   }
   std::string Databases() const { return Termsim({"db", "dump"}).out; }
 
@@ -298,6 +311,11 @@ TEST_F(MirrelPairTest, ACommandLineCopyCarriesFilesRegistryDatabasesAndStartupFi
 
 TEST_F(MirrelPairTest, InDialogModeTheRestartQuestionAnsweredYesResetsTheReceiver) {
   FillSender();
+  // B waits while the operator goes through A's dialogs and A makes its
+  // dumps: the connect wait a terminal has out of the box, not the short one
+  // of the other runs (on a busy machine B gave up before A's transfer began).
+  for (const StartedTerminal* t : {&a_, &b_})
+    ASSERT_EQ(t->Termsim({"reg", "set", "HKCU\\Software\\ORVIK\\KIRP", "CONWAIT", "REG_DWORD", "60"}).status, 0);
   auto receiving = b_.Mirrel("");
   ASSERT_TRUE(b_.Shows("\"Mirrel\" class Mirrel"));
   ASSERT_EQ(b_.Termsim({"click", "Mirrel", "4003"}).status, 0);
@@ -310,9 +328,11 @@ TEST_F(MirrelPairTest, InDialogModeTheRestartQuestionAnsweredYesResetsTheReceive
   ASSERT_TRUE(a_.Shows("\"送信設定\""));
   ASSERT_EQ(a_.Termsim({"click", "送信設定", "3"}).status, 0);
 
-  ASSERT_TRUE(a_.Shows("\"終了しました\""));
+  // The whole backup runs before these show: as long as the runs from a
+  // command line may take.
+  ASSERT_TRUE(a_.Shows("\"終了しました\"", 3min));
   ASSERT_EQ(a_.Termsim({"answer", "OK"}).status, 0);
-  ASSERT_TRUE(b_.Shows("\"終了しました\""));
+  ASSERT_TRUE(b_.Shows("\"終了しました\"", 3min));
   ASSERT_EQ(b_.Termsim({"answer", "OK"}).status, 0);
   ASSERT_TRUE(b_.Shows("\"再起動しますか？\""));
   ASSERT_EQ(b_.Termsim({"answer", "Yes"}).status, 0);
