@@ -84,7 +84,14 @@ void PutValueBack(const Record& r) {
     RegDeleteValue(k, name);
     RegCloseKey(k);
   }
-  if (r.Field(6) == "0" && KeyIsEmpty(root, key)) RegDeleteKey(root, key);
+  // The keys the value brought along go again while nothing else is in them.
+  const std::u16string created = r.Text(6);
+  for (std::u16string path = key; !created.empty() && path.size() >= created.size() && KeyIsEmpty(root, path);) {
+    RegDeleteKey(root, path);
+    const auto slash = path.find_last_of(u'\\');
+    if (slash == std::u16string::npos) break;
+    path.resize(slash);
+  }
 }
 
 void Undo(const Record& r) {

@@ -84,9 +84,21 @@ LONG JournaledRegSetValue(HKEY root, std::u16string_view key, std::u16string_vie
     std::vector<BYTE> old;
     const bool had = key_existed && ReadRegistryValue(k, name, &old_type, &old) == ERROR_SUCCESS;
     if (key_existed) RegCloseKey(k);
+    // The outermost key that the value brings along, for the undoing.
+    std::u16string created;
+    for (std::u16string_view path = key; !key_existed && !path.empty();) {
+      HKEY p = nullptr;
+      if (RegOpenKeyEx(root, path, 0, &p) == ERROR_SUCCESS) {
+        RegCloseKey(p);
+        break;
+      }
+      created = path;
+      const auto slash = path.find_last_of(u'\\');
+      path = path.substr(0, slash == std::u16string_view::npos ? 0 : slash);
+    }
     if (!journal::Append("value",
                          {Root(root), Utf16ToUtf8(key), Utf16ToUtf8(name), had ? "1" : "0", std::to_string(old_type),
-                          journal::ToHex(old.data(), old.size()), key_existed ? "1" : "0"}))
+                          journal::ToHex(old.data(), old.size()), Utf16ToUtf8(created)}))
       return ERROR_WRITE_FAULT;
   }
   HKEY k = nullptr;
