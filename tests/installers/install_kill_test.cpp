@@ -133,8 +133,17 @@ class InstallKillTest : public ::testing::Test {
   void Start() {
     ASSERT_EQ(Termsim({"start", Dir()}), 0);
     started_ = true;
-    // The start-up programs (the installer finishing the journal, a package's
-    // cleanup program) have run once only the device host is left.
+    // The host has started the start-up programs (the installer finishing
+    // the journal, a package's cleanup program) once it says so, and they
+    // have run once only the host is left.
+    const auto log = term_->Root() / "run" / "devicehost.log";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::ifstream in(log);
+          return std::string(std::istreambuf_iterator<char>(in), {}).find("start-up program(s) started") !=
+                 std::string::npos;
+        },
+        "the start-up programs started", 60s));
     ASSERT_TRUE(WaitUntil([&] { return ce::TerminalProcesses(term_->Root()).size() == 1; },
                           "the start-up programs ended", 60s));
   }

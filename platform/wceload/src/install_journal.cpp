@@ -33,10 +33,13 @@ InstallLock::~InstallLock() {
 
 namespace {
 
+// One of the four roots; anything else in a journal names none.
 HKEY RootOf(const std::string& field) {
   std::uintptr_t number = 0;
   std::from_chars(field.data(), field.data() + field.size(), number);
-  return reinterpret_cast<HKEY>(number);
+  for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
+    if (reinterpret_cast<std::uintptr_t>(root) == number) return root;
+  return nullptr;
 }
 
 DWORD NumberOf(const std::string& field) {
@@ -71,6 +74,7 @@ bool KeyIsEmpty(HKEY root, const std::u16string& key) {
 
 void PutValueBack(const Record& r) {
   const HKEY root = RootOf(r.Field(0));
+  if (!root) return;
   const std::u16string key = r.Text(1), name = r.Text(2);
   HKEY k = nullptr;
   if (r.Field(3) == "1") {
@@ -107,7 +111,7 @@ void Undo(const Record& r) {
     CreateDirectory(r.Text(0));
   } else if (r.kind == "value") {
     PutValueBack(r);
-  } else if (r.kind == "delkey") {
+  } else if (r.kind == "delkey" && RootOf(r.Field(0))) {
     journal::RestoreKey(RootOf(r.Field(0)), r.Text(1), r.fields, 2);
   }
 }

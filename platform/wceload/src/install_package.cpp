@@ -62,7 +62,8 @@ bool CreateFolderChain(const std::u16string& path) {
 // Writes the new file beside its target and moves it over the target.
 bool PlaceFile(const std::u16string& target, const std::string& bytes) {
   const std::u16string staged = target + u".~new";
-  if (GetFileAttributes(staged) != INVALID_FILE_ATTRIBUTES) return false;
+  // One left by an installer that was killed before it kept a journal.
+  if (GetFileAttributes(staged) != INVALID_FILE_ATTRIBUTES) JournaledDeleteFile(staged);
   if (!JournalNewFile(staged) || !WriteWholeFile(staged, bytes)) return false;
   return JournaledMoveFile(staged, target);
 }
