@@ -172,7 +172,7 @@ TEST_F(InstallersTest, RefusedPackagesInstallNothingAndSayWhy) {
       // x.txt, placed first, goes again: a failed installation is not kept,
       // nor registered, so that the next run tries it again.
       {"a file that cannot be placed", u"Stuck.cab",
-       Package("app\tStuck\nfile\tx.txt\t\\Windows\nfile\ty.txt\t\\Windows\\KXRead.exe\n", {{"x.txt", "x"}, {"y.txt", "y"}}),
+       Package("app\tStuck\nfile\tx.txt\t\\Windows\nfile\ty.txt\t\\Windows\\NoFolder.txt\n", {{"x.txt", "x"}, {"y.txt", "y"}}),
        "KORMAST", nullptr, {kInstallErrorText}},
       {"another platform", u"ServicePackRK410.CAB", "", "OTHERBOARD", nullptr, {refused_platform, kInstallErrorText}},
       {"the same version installed", u"ServicePackRK410.CAB", "", "KORMAST", u"2.03",
@@ -180,6 +180,7 @@ TEST_F(InstallersTest, RefusedPackagesInstallNothingAndSayWhy) {
       {"a newer version installed", u"ServicePackRK410.CAB", "", "KORMAST", u"2.10",
        {refused_version, kInstallErrorText}},
   };
+  Write(u"\\Windows\\NoFolder.txt", "a file where a folder would go");
   install::test::BoxAnswerer boxes;
   const std::string original = ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe");
   for (const auto& c : cases) {
