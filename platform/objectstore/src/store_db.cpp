@@ -32,7 +32,7 @@ CREATE TABLE IF NOT EXISTS props(
   UNIQUE(record, propid));
 )sql";
 
-bool SetUp(sqlite3* db) { return sql::Exec(db, kSchema); }
+constexpr sql::StoreSchema kObjectStoreSchema{"object store", 0x4F524F53, 1, kSchema, nullptr};
 
 // Commits of this process: SQLite's data version counts only the others'.
 std::atomic<std::uint64_t> g_own_commits{0};
@@ -84,7 +84,7 @@ bool FaultNow(ObjectStoreCall call) {
 }
 
 StoreCall::StoreCall(bool write) {
-  connection_ = sql::Connection::Of(Terminal::Current().ObjectStoreDb(), SetUp);
+  connection_ = sql::Connection::Of(Terminal::Current().ObjectStoreDb(), kObjectStoreSchema);
   if (!connection_) {
     error_ = GetLastError() == static_cast<DWORD>(ERROR_BADDB) ? static_cast<DWORD>(ERROR_BADDB) : kStoreIoFailed;
     return;
