@@ -295,4 +295,16 @@ bool Transaction::Commit() {
   return done_;
 }
 
+Savepoint::Savepoint(sqlite3* db) : db_(db) { begun_ = Exec(db_, "SAVEPOINT part"); }
+
+Savepoint::~Savepoint() {
+  if (begun_ && !done_) Exec(db_, "ROLLBACK TO part; RELEASE part");
+}
+
+bool Savepoint::Release() {
+  if (!begun_ || done_) return false;
+  done_ = Exec(db_, "RELEASE part");
+  return done_;
+}
+
 }  // namespace ce::sql

@@ -98,4 +98,21 @@ class Transaction {
   bool done_ = false;
 };
 
+// A part of an open transaction that can be undone alone: rolled back to its
+// start unless released.
+class Savepoint {
+ public:
+  explicit Savepoint(sqlite3* db);
+  ~Savepoint();
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  bool Begun() const { return begun_; }
+  bool Release();
+
+ private:
+  sqlite3* db_;
+  bool begun_ = false;
+  bool done_ = false;
+};
+
 }  // namespace ce::sql
