@@ -1,8 +1,11 @@
 // The send and receive sequences, and the retry around them.
+#include <cstdio>
+
 #include "ce/dialog.h"
 #include "ce/file.h"
 #include "ce/message_box.h"
 #include "ce/resource.h"
+#include "ce/text.h"
 #include "ce/window.h"
 #include "mirrel/database_dump.h"
 #include "mirrel/registry_dump.h"
@@ -18,6 +21,24 @@ using namespace ce;
 
 std::u16string Text(UINT id) { return LoadString(Shell().instance, id); }
 
+// A failure's text in its box: the entry that could not be sent, when one
+// failed the send, is named below it with why.
+std::u16string FailureText(CopyResult result) {
+  const auto& entry = Shell().uncarried;
+  if (result != kSendFailed || !entry) return Text(result);
+  const bool no_form = entry->why == UncarriedEntry::Why::kNoCodePageForm;
+  return Text(result) + u"\n" + entry->path + u"\n" + Text(no_form ? kTextNameNotSendable : kTextPathTooLong);
+}
+
+// The same in command-line mode: one line on standard error.
+void TellUncarried(const UncarriedEntry& entry) {
+  const bool no_form = entry.why == UncarriedEntry::Why::kNoCodePageForm;
+  std::fprintf(
+      stderr, "Mirrel: sending failed: %s cannot be sent: %s\n", Utf16ToUtf8(entry.path).c_str(),
+      no_form ? "its name has characters without a form in code page 932" : "its path is longer than 254 characters");
+  std::fflush(stderr);
+}
+
 // Repeats a sequence: a success or a cancel ends it; a failure ends it in
 // command-line mode, and otherwise asks whether to try again.
 CopyResult WithRetry(CopyResult (*sequence)()) {
@@ -26,7 +47,7 @@ CopyResult WithRetry(CopyResult (*sequence)()) {
     const CopyResult result = sequence();
     if (result == kCopyDone) break;
     if (result == kCopyCancelled || CommandLineMode()) return result;
-    const int answer = MessageBox(shell.main_window, Text(result), Text(kTextTitle),
+    const int answer = MessageBox(shell.main_window, FailureText(result), Text(kTextTitle),
                                   MB_RETRYCANCEL | MB_ICONSTOP | MB_DEFBUTTON2 | MB_SETFOREGROUND);
     if (answer != IDRETRY) return result;
   }
@@ -70,7 +91,11 @@ CopyResult SendSequence() {
   CreateDirectory(shell.paths.temp);
   CopyResult result = WriteRegistryDump(shell.paths, s, progress);
   if (result == kCopyDone) result = WriteDatabaseDump(shell.paths, s, progress);
-  if (result == kCopyDone) result = WriteTransferScript(shell.paths, s, progress);
+  shell.uncarried.reset();
+  if (result == kCopyDone) {
+    result = WriteTransferScript(shell.paths, s, progress, &shell.uncarried);
+    if (shell.uncarried && CommandLineMode()) TellUncarried(*shell.uncarried);
+  }
   if (result == kCopyDone) {
     progress.SetTexts(kTextSend, kTextSending);
     progress.ShowPercent(0);

@@ -13,6 +13,7 @@
 #include "mirrel/copy_result.h"
 #include "mirrel/paths.h"
 #include "mirrel/progress.h"
+#include "mirrel/transfer_script.h"
 
 namespace mirrel::shell {
 
@@ -25,6 +26,8 @@ inline constexpr int kTextFinished = 25;
 inline constexpr int kTextSendFailed = 28;
 inline constexpr int kTextReceiveFailed = 29;
 inline constexpr int kTextRestart = 30;
+inline constexpr int kTextNameNotSendable = 31;
+inline constexpr int kTextPathTooLong = 32;
 inline constexpr int kMenu = 1001;
 inline constexpr int kAccelerators = 1001;
 inline constexpr int kProgramIcon = 2010;
@@ -73,6 +76,8 @@ struct ShellData {
   Paths paths;
   SelectionFlags selection{};
   bool registry_changed = false;
+  // The entry that failed the last send's script, when one did.
+  std::optional<UncarriedEntry> uncarried;
   // The single-instance check, held from before the search for a running
   // instance until the main window exists.
   ce::HANDLE instance_check = nullptr;

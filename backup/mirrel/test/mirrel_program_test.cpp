@@ -288,5 +288,21 @@ TEST_F(MirrelProgramTest, InDialogModeAFailureAsksToRetryAndASuccessSaysSo) {
   EXPECT_EQ(ExitCode(*process), 0);
 }
 
+// In command-line mode the entry that fails a send is named on standard
+// error, with why.
+TEST_F(MirrelProgramTest, AnEntryThatCannotBeSentIsNamedOnStandardError) {
+  ASSERT_TRUE(ce::CreateDirectory(u"\\Temp\\Caf\u00E9"));
+  WriteFileBytes(u"\\Temp\\Caf\u00E9\\menu.txt", {'x'});
+  const auto mirrel = Start("sr");
+  const ce::test::ToolResult r = mirrel->Wait(std::chrono::minutes(1));
+  EXPECT_EQ(r.status, 28) << r;
+  EXPECT_NE(r.err.find("Mirrel: sending failed: \\Temp\\Caf\xC3\xA9 cannot be sent: its name has characters without "
+                       "a form in code page 932\n"),
+            std::string::npos)
+      << r;
+  EXPECT_TRUE(TransferLines().empty());
+  EXPECT_TRUE(TempGone());
+}
+
 }  // namespace
 }  // namespace mirrel::test

@@ -2,6 +2,7 @@
 // reads (option /P), one "/SO" line per entry of the chosen file sets and,
 // last, one for each dump; and the temporary files around it on both sides.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,21 @@
 
 namespace mirrel {
 
+// An entry of a file set that the transfer cannot carry, and why.
+struct UncarriedEntry {
+  enum class Why {
+    kNoCodePageForm,  // its name has no form in the system code page
+    kTooLong,         // its path (or its copy's) is over 254 characters
+  };
+  std::u16string path;
+  Why why = Why::kTooLong;
+};
+
 // Writes the script: kCopyDone or kSendFailed (the script cannot be made, a
-// line cannot be written, or a file set cannot be walked whole).
-CopyResult WriteTransferScript(const Paths& paths, const SelectionFlags& selection, Progress& progress);
+// line cannot be written, or an entry of a file set cannot be carried: that
+// one is told in *uncarried when given).
+CopyResult WriteTransferScript(const Paths& paths, const SelectionFlags& selection, Progress& progress,
+                               std::optional<UncarriedEntry>* uncarried = nullptr);
 
 // The line for one entry ("/SO", the path, the same path, CR LF; each path in
 // double quotes when it holds a blank); nothing for a moved-aside file
