@@ -109,7 +109,7 @@ CopyResult WriteTransferScript(const Paths& paths, const SelectionFlags& selecti
   return kCopyDone;
 }
 
-void CleanUpAfterSend(const Paths& paths) {
+void RemoveTemporaryFiles(const Paths& paths) {
   for (const std::u16string* file : {&paths.script, &paths.registry_dump, &paths.database_dump}) DeleteTemp(*file);
   for (const auto& name : TempFiles(paths)) DeleteTemp(paths.temp + u"\\" + name);
   ce::RemoveDirectory(paths.temp);

@@ -40,18 +40,20 @@ void TellUncarried(const UncarriedEntry& entry) {
 }
 
 // Repeats a sequence: a success or a cancel ends it; a failure ends it in
-// command-line mode, and otherwise asks whether to try again.
+// command-line mode, and otherwise asks whether to try again. Once the
+// program is asked to close nothing more is asked or shown.
 CopyResult WithRetry(CopyResult (*sequence)()) {
   ShellData& shell = Shell();
   for (;;) {
     const CopyResult result = sequence();
     if (result == kCopyDone) break;
-    if (result == kCopyCancelled || CommandLineMode()) return result;
+    if (result == kCopyCancelled || CommandLineMode() || StopRequested()) return result;
     const int answer = MessageBox(shell.main_window, FailureText(result), Text(kTextTitle),
                                   MB_RETRYCANCEL | MB_ICONSTOP | MB_DEFBUTTON2 | MB_SETFOREGROUND);
     if (answer != IDRETRY) return result;
   }
-  if (!CommandLineMode()) MessageBox(shell.main_window, Text(kTextFinished), Text(kTextTitle), MB_OK);
+  if (!CommandLineMode() && !StopRequested())
+    MessageBox(shell.main_window, Text(kTextFinished), Text(kTextTitle), MB_OK);
   return kCopyDone;
 }
 
@@ -64,6 +66,7 @@ CopyResult ReceiveWithRetry() {
   const CopyResult result = WithRetry(ReceiveSequence);
   if (result != kCopyDone || !shell.registry_changed) return result;
   if (CommandLineMode()) return kRegistryRestored;
+  if (StopRequested()) return result;
   const int answer = MessageBox(shell.main_window, Text(kTextRestart), Text(kTextTitle),
                                 MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2 | MB_SETFOREGROUND);
   if (answer == IDYES) QMSSoftReset();
@@ -115,11 +118,18 @@ CopyResult ReceiveSequence() {
   }
   ProgressWindow progress;
   if (!progress.Create(shell.instance, shell.main_window)) return kReceiveFailed;
+  // What an earlier receive left unrestored is not taken for this one's.
+  RemoveTemporaryFiles(shell.paths);
   progress.SetTexts(kTextReceive, kTextReceiving);
   progress.ShowPercent(0);
   CopyResult result = RunTransferForReceive(shell.paths);
   progress.ShowPercent(100);
   TickWait(500);
+  if (result == kCopyDone && progress.Cancelled()) {
+    // Stopped with everything received and nothing restored yet: the
+    // received dumps and start-up files stay until the next receive.
+    return kCopyCancelled;
+  }
   if (result == kCopyDone) {
     shell.registry_changed = false;
     result = RestoreRegistry(shell.paths, progress, &shell.registry_changed);

@@ -3,6 +3,7 @@
 // the settings dialogs, the progress window, the send and receive sequences
 // with their retry, and KIRP_MRL started and waited for on both sides.
 #pragma once
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ struct ShellData {
   bool registry_changed = false;
   // The entry that failed the last send's script, when one did.
   std::optional<UncarriedEntry> uncarried;
+  // A send or receive started from the main window is under way.
+  bool run_underway = false;
+  // The platform asked the program to close (SIGTERM, SIGINT): a run under
+  // way ends as cancelled, and the program ends after it. Set on the
+  // platform's thread for close requests.
+  std::atomic<bool> stop_requested{false};
   // The single-instance check, held from before the search for a running
   // instance until the main window exists.
   ce::HANDLE instance_check = nullptr;
@@ -85,6 +92,7 @@ struct ShellData {
 };
 ShellData& Shell();
 inline bool CommandLineMode() { return Shell().command_flags != 0; }
+inline bool StopRequested() { return Shell().stop_requested.load(); }
 
 ce::LRESULT MainWndProc(ce::HWND hwnd, ce::UINT msg, ce::WPARAM wp, ce::LPARAM lp);
 ce::DWORD WinMain(ce::HINSTANCE instance, const std::u16string& command_line, int show);
@@ -101,7 +109,8 @@ class ProgressWindow : public Progress {
   ~ProgressWindow() override;
   void SetTexts(ce::UINT caption_id, ce::UINT text_id) override;
   void ShowPercent(int percent) override;
-  bool Cancelled() const override { return cancelled_; }
+  // Cancel, or closing the window, or a close request of the program.
+  bool Cancelled() const override { return cancelled_ || StopRequested(); }
   ce::HWND Window() const { return dialog_; }
 
  private:
@@ -120,7 +129,9 @@ CopyResult SendSequence();
 CopyResult ReceiveSequence();
 
 // KIRP_MRL started with the run's command line and waited for: kCopyDone,
-// kCopyCancelled, or the failure given.
+// kCopyCancelled, or the failure given. A close request of the program while
+// it runs is passed on to it as a close of its windows (its transfer ends
+// as stopped); after one, it is not started at all.
 CopyResult RunTransferForSend(const Paths& paths, const SelectionFlags& selection);
 CopyResult RunTransferForReceive(const Paths& paths);
 // The command lines themselves.

@@ -36,9 +36,11 @@ CopyResult WriteTransferScript(const Paths& paths, const SelectionFlags& selecti
 // (more than 254 characters, or no form in the system code page).
 bool ScriptLine(const Paths& paths, const std::u16string& path, std::string* line);
 
-// After a send: the script, the dumps and every file of the temporary
-// folder deleted, the folder removed.
-void CleanUpAfterSend(const Paths& paths);
+// The script, the dumps and every file of the temporary folder deleted, the
+// folder removed: after a send, and before a receive (what a stopped receive
+// left there).
+void RemoveTemporaryFiles(const Paths& paths);
+inline void CleanUpAfterSend(const Paths& paths) { RemoveTemporaryFiles(paths); }
 // After a receive: the dumps deleted; every file of the temporary folder put
 // into the start-up folder when the receive succeeded (a file there that
 // cannot be replaced is first moved aside into \Windows, and put back should
