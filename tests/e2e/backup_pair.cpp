@@ -223,6 +223,10 @@ pid_t BackupPairTest::StartACopyUnderWay(std::unique_ptr<RunningTool>* receiving
   *b_databases = b_.Databases();
   *receiving = StartReceiver();
   *sending = a_.Mirrel("srfad");
+  return WaitWhileBReceivesTheFlashFile(hold);
+}
+
+pid_t BackupPairTest::WaitWhileBReceivesTheFlashFile(bool hold) {
   pid_t transfer = 0;
   EXPECT_TRUE(WaitUntil(
       [&] {

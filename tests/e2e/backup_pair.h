@@ -84,6 +84,10 @@ class BackupPairTest : public ::testing::Test {
   pid_t StartACopyUnderWay(std::unique_ptr<ce::test::RunningTool>* receiving,
                            std::unique_ptr<ce::test::RunningTool>* sending, std::string* b_databases, bool hold);
 
+  // Waits until B's KIRP_MRL writes A's flash disk's file (its working file
+  // is there); with `hold`, holds it still (SIGSTOP). Its pid.
+  pid_t WaitWhileBReceivesTheFlashFile(bool hold);
+
   static std::string Databases();  // the sample databases
 
   ce::test::TempIrdaSpace space_;  // before the terminals: their processes take it over

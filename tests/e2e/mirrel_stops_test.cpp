@@ -102,20 +102,7 @@ class MirrelStopsTest : public e2e::BackupPairTest, public ::testing::WithParamI
   // within it: its pid, or 0.
   pid_t WaitForTheMoment(Moment moment) {
     switch (moment) {
-      case Moment::kReceiving: {
-        pid_t held = 0;
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-              bool receiving = false;
-              std::error_code ec;
-              for (const auto& e : std::filesystem::directory_iterator(b_.Files() / "FlashDisk" / "Data", ec))
-                receiving = receiving || e.path().filename().string().rfind("WB", 0) == 0;
-              held = receiving ? b_.TransferProcess() : 0;
-              return held > 0 && ::kill(held, SIGSTOP) == 0;
-            },
-            "B's KIRP_MRL receives the flash disk's file", 60s));
-        return held;
-      }
+      case Moment::kReceiving: return WaitWhileBReceivesTheFlashFile(true);
       case Moment::kHasEveryFile: {
         EXPECT_TRUE(
             WaitUntil([&] { return std::filesystem::exists(b_.Files() / "Windows" / "$MirrelTmp" / "$DBStart.$$$"); },

@@ -103,8 +103,8 @@ StoreCall::StoreCall(bool write) {
     return;
   }
   if (t_change != nullptr && t_change->connection == connection_) {
-    part_.emplace(connection_->Db());
-    if (!part_->Begun()) error_ = kStoreIoFailed;
+    tx_.emplace(connection_->Db(), Transaction::Kind::kPart);
+    if (!tx_->Begun()) error_ = kStoreIoFailed;
     return;
   }
   guard_.emplace(connection_->Lock());
@@ -113,7 +113,7 @@ StoreCall::StoreCall(bool write) {
 }
 
 bool StoreCall::Commit() {
-  if (part_ ? !part_->Release() : (!tx_ || !tx_->Commit())) {
+  if (!tx_ || !tx_->Commit()) {
     SetLastError(kStoreIoFailed);
     return false;
   }

@@ -16,7 +16,6 @@
 
 namespace ce::objectstore {
 
-using sql::Savepoint;
 using sql::Statement;
 using sql::Transaction;
 
@@ -47,8 +46,7 @@ class StoreCall {
   DWORD error_ = 0;
   sql::Connection* connection_ = nullptr;
   std::optional<std::unique_lock<std::mutex>> guard_;
-  std::optional<Transaction> tx_;
-  std::optional<Savepoint> part_;
+  std::optional<Transaction> tx_;  // the call's own, or its part of the open change's
 };
 
 class DeletionMark;

@@ -281,29 +281,19 @@ std::u16string Statement::Text16(int col) {
   return out;
 }
 
-Transaction::Transaction(sqlite3* db, bool write) : db_(db) {
-  begun_ = Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+Transaction::Transaction(sqlite3* db, Kind kind) : db_(db), kind_(kind) {
+  begun_ = Exec(db_, kind == Kind::kPart    ? "SAVEPOINT part"
+                     : kind == Kind::kWrite ? "BEGIN IMMEDIATE"
+                                            : "BEGIN DEFERRED");
 }
 
 Transaction::~Transaction() {
-  if (begun_ && !done_) Exec(db_, "ROLLBACK");
+  if (begun_ && !done_) Exec(db_, kind_ == Kind::kPart ? "ROLLBACK TO part; RELEASE part" : "ROLLBACK");
 }
 
 bool Transaction::Commit() {
   if (!begun_ || done_) return false;
-  done_ = Exec(db_, "COMMIT");
-  return done_;
-}
-
-Savepoint::Savepoint(sqlite3* db) : db_(db) { begun_ = Exec(db_, "SAVEPOINT part"); }
-
-Savepoint::~Savepoint() {
-  if (begun_ && !done_) Exec(db_, "ROLLBACK TO part; RELEASE part");
-}
-
-bool Savepoint::Release() {
-  if (!begun_ || done_) return false;
-  done_ = Exec(db_, "RELEASE part");
+  done_ = Exec(db_, kind_ == Kind::kPart ? "RELEASE part" : "COMMIT");
   return done_;
 }
 

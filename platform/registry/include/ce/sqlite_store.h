@@ -82,10 +82,15 @@ class Statement {
 };
 
 // A transaction: IMMEDIATE for changes (one writer at a time, waiting for the
-// others within the busy time-out), DEFERRED for reads of several statements.
+// others within the busy time-out), DEFERRED for reads of several statements;
+// or a part of the transaction already open on the connection (a savepoint),
+// which Commit hands to that transaction and which, not committed, undoes
+// only its own changes.
 class Transaction {
  public:
-  Transaction(sqlite3* db, bool write);
+  enum class Kind { kRead, kWrite, kPart };
+  Transaction(sqlite3* db, bool write) : Transaction(db, write ? Kind::kWrite : Kind::kRead) {}
+  Transaction(sqlite3* db, Kind kind);
   ~Transaction();  // rolls back unless committed
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -94,23 +99,7 @@ class Transaction {
 
  private:
   sqlite3* db_;
-  bool begun_ = false;
-  bool done_ = false;
-};
-
-// A part of an open transaction that can be undone alone: rolled back to its
-// start unless released.
-class Savepoint {
- public:
-  explicit Savepoint(sqlite3* db);
-  ~Savepoint();
-  Savepoint(const Savepoint&) = delete;
-  Savepoint& operator=(const Savepoint&) = delete;
-  bool Begun() const { return begun_; }
-  bool Release();
-
- private:
-  sqlite3* db_;
+  Kind kind_;
   bool begun_ = false;
   bool done_ = false;
 };
