@@ -213,4 +213,23 @@ TEST_F(MirrelPairTest, ACancelInTheTransferEndsBothRunsAndNothingIsRestored) {
   ExpectNothingOfAOnB(b_databases);
 }
 
+// A terminal whose objectstore.db is a sound SQLite file of another kind
+// (its registry copied over it): the terminal tool names the file and what
+// it is, and a send of everything fails rather than send no databases.
+TEST_F(MirrelPairTest, AnObjectStoreOfAnotherKindIsRefusedAndTheSendFails) {
+  const auto store = a_.Root() / "objectstore.db";
+  ASSERT_TRUE(
+      std::filesystem::copy_file(a_.Root() / "registry.db", store, std::filesystem::copy_options::overwrite_existing));
+  std::filesystem::remove(a_.Root() / "objectstore.db-wal");
+  std::filesystem::remove(a_.Root() / "objectstore.db-shm");
+  const ToolResult listed = a_.Termsim({"db", "list"});
+  EXPECT_EQ(listed.status, 1) << listed;
+  EXPECT_NE(listed.err.find(store.string() + " is not an object store: it is an SQLite database of another kind"),
+            std::string::npos)
+      << listed;
+  const ToolResult sent = a_.Mirrel("sd")->Wait(1min);
+  EXPECT_EQ(sent.status, 28) << sent;
+  ExpectNoTemporaryFolders();
+}
+
 }  // namespace
