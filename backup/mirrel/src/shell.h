@@ -85,6 +85,8 @@ struct ShellData {
   // way ends as cancelled, and the program ends after it. Set on the
   // platform's thread for close requests.
   std::atomic<bool> stop_requested{false};
+  // The process id of the KIRP_MRL that a run waits for, else 0.
+  std::atomic<ce::DWORD> transfer_process{0};
   // The single-instance check, held from before the search for a running
   // instance until the main window exists.
   ce::HANDLE instance_check = nullptr;
@@ -133,6 +135,9 @@ CopyResult ReceiveSequence();
 // it runs is passed on to it as a close of its windows (its transfer ends
 // as stopped); after one, it is not started at all.
 CopyResult RunTransferForSend(const Paths& paths, const SelectionFlags& selection);
+// Passes a stop on to the KIRP_MRL that runs, if one does (any thread): true
+// once it had a window to close.
+bool PassStopToTransfer();
 CopyResult RunTransferForReceive(const Paths& paths);
 // The command lines themselves.
 std::u16string SendCommandLine(const Paths& paths, const SelectionFlags& selection);

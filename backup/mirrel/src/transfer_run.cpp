@@ -44,21 +44,27 @@ CopyResult RunTransfer(const Paths& paths, const std::u16string& command_line, c
   ce::PROCESS_INFORMATION pi{};
   if (!ce::CreateProcess(paths.transfer_program, command_line, &pi)) return failure;
   ce::CloseHandle(pi.hThread);
+  Shell().transfer_process = pi.dwProcessId;
   ce::DWORD code = ce::STILL_ACTIVE;
-  bool stop_passed_on = false;
+  // A stop that came before KIRP_MRL had its window is passed on here.
+  bool stop_passed_on = StopRequested() && PassStopToTransfer();
   do {
     ce::WaitForSingleObject(pi.hProcess, poll_ms);
     if (!ce::GetExitCodeProcess(pi.hProcess, &code)) code = failure;
-    if (code == ce::STILL_ACTIVE && StopRequested() && !stop_passed_on) {
-      stop_passed_on = CloseWindowsOf(pi.dwProcessId);
-    }
+    if (code == ce::STILL_ACTIVE && StopRequested() && !stop_passed_on) stop_passed_on = PassStopToTransfer();
   } while (code == ce::STILL_ACTIVE);
+  Shell().transfer_process = 0;
   ce::CloseHandle(pi.hProcess);
   if (code == 0) return kCopyDone;
   return code == kTransferStopped ? kCopyCancelled : failure;
 }
 
 }  // namespace
+
+bool PassStopToTransfer() {
+  const ce::DWORD pid = Shell().transfer_process;
+  return pid != 0 && CloseWindowsOf(pid);
+}
 
 std::u16string SendCommandLine(const Paths& paths, const SelectionFlags& selection) {
   std::u16string line = u"/Y={IrDA,,H} ";
