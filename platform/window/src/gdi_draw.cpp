@@ -349,6 +349,12 @@ BOOL DrawFrameControl(HDC hdc, RECT* r, UINT kind, UINT state) {
       }
       return;
     }
+    if (kind == DFC_MENU && (state & 0xFF) == DFCS_MENUCHECK) {
+      static const char* const kCheck[] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
+      int w = rr.right - rr.left, h = rr.bottom - rr.top;
+      Glyph(dc, rr.left + (w - 7) / 2, rr.top + (h - 7) / 2, kCheck, 7, GetSysColor(COLOR_MENUTEXT));
+      return;
+    }
     if (kind == DFC_CAPTION) {
       dc.Fill(rr, face);
       Edge(dc, rr, light, black);
