@@ -10,6 +10,7 @@
 
 #include "font_files.h"
 #include "gdi_internal.h"
+#include "line_breaks.h"
 
 namespace ce::win {
 
@@ -317,9 +318,16 @@ std::vector<TextRun> WrapRuns(ScreenFont& font, std::u16string_view text, int wi
         used = 0;
         for (std::size_t k = start; k < i; ++k) used += advance[k];
       } else {
-        lines.push_back({start, i});
-        start = i;
+        // Kinsoku: the characters before a closing mark (or after an
+        // opening one) go to the next line with it, as long as the line
+        // keeps one character.
+        std::size_t at = i;
+        while (at > start + 1 && (!MayBeginLine(text[at]) || !MayEndLine(text[at - 1]))) --at;
+        if (!MayBeginLine(text[at]) || !MayEndLine(text[at - 1])) at = i;
+        lines.push_back({start, at});
+        start = at;
         used = 0;
+        for (std::size_t k = start; k < i; ++k) used += advance[k];
       }
       last_blank = std::u16string_view::npos;
     }

@@ -697,4 +697,56 @@ TEST(ScreenText, MenuSeparatorsShowAndEveryItemsTextStartsInOneColumn) {
   DestroyWindow(owner);
 }
 
+// Where each line of a multi-line box starts, as the box reports it.
+std::vector<std::u16string> BoxLines(HWND edit) {
+  std::vector<std::u16string> lines;
+  const std::u16string text = GetWindowText(edit);
+  const int count = static_cast<int>(SendMessage(edit, EM_GETLINECOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    auto start = static_cast<std::size_t>(SendMessage(edit, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+    auto length = static_cast<std::size_t>(SendMessage(edit, EM_LINELENGTH, start, 0));
+    lines.push_back(text.substr(start, length));
+  }
+  return lines;
+}
+
+TEST(ScreenText, JapaneseLinesNeverStartWithClosingMarksNorEndWithOpeningOnes) {
+  // Each text fills the box's width (13 full-width cells) so that the break
+  // would fall just before a closing mark or just after an opening one.
+  struct Case {
+    const char16_t* text;
+    const char16_t* second_line_starts;
+  };
+  const Case cases[] = {
+      {u"受信したファイルを復元した。次に進みます", u"た。"},
+      {u"送信先の端末を確認しますか、よろしいですか", u"か、"},
+      {u"全データの送信が正常に終わったので", u"わっ"},
+      {u"ﾊﾞｯｸﾗｲﾄの明るさを変更ｼﾏｼﾀﾖ｡次へ", u"ﾖ｡"},
+      {u"キャプチャ画像の保存先は「\\My Documents」です", u"「\\My"},
+  };
+  HWND box = CreateWindowEx(0, WC_EDIT, u"", WS_POPUP | ES_MULTILINE | ES_READONLY, 0, 0, 13 * 12 + 6, 100, nullptr,
+                            nullptr, nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  for (const Case& c : cases) {
+    SetWindowText(box, c.text);
+    auto lines = BoxLines(box);
+    ASSERT_GE(lines.size(), 2u) << "the text wraps";
+    std::u16string all;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      all += lines[i];
+      EXPECT_FALSE(lines[i].empty());
+      if (i > 0) {
+        EXPECT_EQ(std::u16string_view(u"、。」）ーっ｡").find(lines[i].front()), std::u16string_view::npos)
+            << "line " << i << " starts with a closing mark";
+      }
+      if (i + 1 < lines.size()) {
+        EXPECT_NE(lines[i].back(), u'「') << "line " << i << " ends with an opening mark";
+      }
+    }
+    EXPECT_EQ(all, std::u16string(c.text)) << "no character lost";
+    EXPECT_EQ(lines[1].substr(0, std::char_traits<char16_t>::length(c.second_line_starts)), c.second_line_starts);
+  }
+  DestroyWindow(box);
+}
+
 }  // namespace
