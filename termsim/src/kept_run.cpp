@@ -62,9 +62,11 @@ void WatchSignals(pid_t run) {
         std::fflush(nullptr);
         ::_exit(128 + SIGKILL);
       }
-      if (signal == SIGHUP || info.si_code == SI_KERNEL) continue;  // the keyboard reached the program itself
+      if (signal == SIGHUP) continue;
       g_asked_to_end = true;
-      if (const pid_t program = g_program.load(); program > 0) {
+      if (info.si_code == SI_KERNEL) {
+        // The keyboard's: it reached the program itself.
+      } else if (const pid_t program = g_program.load(); program > 0) {
         ::kill(program, signal);
       } else {
         g_held = signal;

@@ -12,9 +12,10 @@
 // - SIGINT or SIGTERM sent to the run: passed on to the program (its close
 //   request); once it has ended, or after kCloseGrace if it does not, the
 //   keeper kills everything else it started.
-// Signals a terminal's keyboard sent to the whole process group reach the
-// program by themselves and are not passed on again. A program that ends by
-// itself leaves what it started running in the terminal, as on a terminal.
+// Signals a terminal's keyboard sent to the whole process group (Ctrl+C)
+// reach the program by themselves and are not passed on again; they ask the
+// run to end all the same. A program that ends by itself leaves what it
+// started running in the terminal, as on a terminal.
 #pragma once
 #include <sys/types.h>
 
