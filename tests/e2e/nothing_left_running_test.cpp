@@ -5,8 +5,11 @@
 // started it, so that nothing of it answers on a link afterwards. Each case
 // waits until what it ends is running, as a condition the test can see, then
 // checks what is left and that the next run or another pair works.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -79,15 +82,38 @@ class HostedTerminal : public ToolTerminal {
   }
 };
 
-// A run of host commands killed or asked to end once all it started runs:
-// the shell, its children in the background, in a session of their own after
-// their parent ended, with a cleared environment (no terminal named in it).
+// The terminal window an operator starts a run from: a pseudo-terminal that
+// the run has as its controlling terminal, whose Ctrl+C the kernel sends to
+// the run's whole process group.
+class OperatorTerminal {
+ public:
+  OperatorTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+    EXPECT_TRUE(master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0);
+  }
+  ~OperatorTerminal() { ::close(master_); }
+  // `argv` started in a session of its own, from this terminal.
+  std::vector<std::string> From(const std::vector<std::string>& argv) const {
+    std::vector<std::string> line{"/bin/bash", "-c", "exec setsid -w -c \"$@\" <\"$0\"", ::ptsname(master_)};
+    line.insert(line.end(), argv.begin(), argv.end());
+    return line;
+  }
+  bool PressCtrlC() const { return ::write(master_, "\x03", 1) == 1; }
+
+ private:
+  int master_;
+};
+
+// A run of host commands killed, asked to end or interrupted from its
+// terminal once all it started runs: the shell, its children in the
+// background, in a session of their own after their parent ended, with a
+// cleared environment (no terminal named in it).
 TEST(KilledRunTest, TakesEverythingItsHostCommandStarted) {
+  constexpr int kCtrlC = 0;
   struct Case {
     const char* what;
     const char* script;  // started with the pid file as $0; each process it starts notes its pid
     std::size_t processes;
-    int signal;
+    int signal;  // or kCtrlC on the terminal it was started from
     int status;  // the run's
   };
   const Case cases[] = {
@@ -97,6 +123,8 @@ TEST(KilledRunTest, TakesEverythingItsHostCommandStarted) {
        "(setsid sleep 300 & echo $! >> \"$0\"); sleep 300 & echo $! >> \"$0\"; wait", 3, SIGKILL, 128 + SIGKILL},
       {"the same, asked to end", "(setsid sleep 300 & echo $! >> \"$0\"); sleep 300 & echo $! >> \"$0\"; wait", 3,
        SIGTERM, 128 + SIGTERM},
+      {"the same, Ctrl+C on the run's terminal",
+       "(setsid sleep 300 & echo $! >> \"$0\"); sleep 300 & echo $! >> \"$0\"; wait", 3, kCtrlC, 128 + SIGINT},
       {"a child that names no terminal", "env -i sleep 300 & echo $! >> \"$0\"; wait", 2, SIGKILL, 128 + SIGKILL},
   };
   ToolTerminal terminal;
@@ -105,7 +133,16 @@ TEST(KilledRunTest, TakesEverythingItsHostCommandStarted) {
     const fs::path pids_file = terminal.Root() / "pids.txt";
     fs::remove(pids_file);
     const std::string script = std::string("echo $$ >> \"$0\"; ") + c.script;
-    RunningTool run({"termsim", "run", terminal.Root().string(), "--", "bash", "-c", script, pids_file.string()});
+    const std::vector<std::string> argv{ce::test::ToolPath("termsim").string(),
+                                        "run",
+                                        terminal.Root().string(),
+                                        "--",
+                                        "bash",
+                                        "-c",
+                                        script,
+                                        pids_file.string()};
+    OperatorTerminal window;
+    RunningTool run(c.signal == kCtrlC ? window.From(argv) : argv);
     std::vector<pid_t> pids;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -116,7 +153,11 @@ TEST(KilledRunTest, TakesEverythingItsHostCommandStarted) {
                  std::all_of(pids.begin() + 1, pids.end(), [](pid_t p) { return ProgramOf(p) == "sleep"; });
         },
         "everything runs"));
-    run.Signal(c.signal);
+    if (c.signal == kCtrlC) {
+      ASSERT_TRUE(window.PressCtrlC());
+    } else {
+      run.Signal(c.signal);
+    }
     const ToolResult ended = run.Wait(1min);
     EXPECT_EQ(ended.status, c.status) << ended;
     for (pid_t pid : pids) {
