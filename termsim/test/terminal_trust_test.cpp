@@ -172,6 +172,12 @@ TEST_F(TerminalTrustTest, StartFindsTheHostThatRunsAndStartsOneWhenNoneDoes) {
       ASSERT_TRUE(ce::test::WaitUntil([&] { return Ended(first[0]); }, "the host has gone"));
     }
 
+    if (!c.crashed) {
+      // A host started by hand does not take the running one's place either.
+      const ToolResult second = RunTool({"devicehost"}, ce::test::InTerminal(terminal_.Root()));
+      EXPECT_EQ(second.status, 1) << second;
+      EXPECT_NE(second.err.find("another device host runs"), std::string::npos) << second;
+    }
     EXPECT_EQ(Termsim({"start", Dir()}).status, 0) << last_;
     if (c.crashed) {
       EXPECT_NE(last_.out.find("device host started"), std::string::npos) << last_;
