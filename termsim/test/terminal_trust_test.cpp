@@ -149,6 +149,7 @@ TEST_F(TerminalTrustTest, StartFindsTheHostThatRunsAndStartsOneWhenNoneDoes) {
   };
   const Case cases[] = {
       {"its lock file removed", {"devicehost.lock"}, false},
+      {"its pid file removed", {"devicehost.pid"}, false},
       {"every file of it removed", {"devicehost.lock", "devices.sock", "devicehost.pid"}, false},
       {"crashed", {}, true},
   };

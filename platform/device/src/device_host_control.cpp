@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ce/device_host.h"
+#include "ce/open_process.h"
 #include "ce/process_ending.h"
 #include "ce/shared_region.h"
 #include "ce/store_file.h"
@@ -103,9 +104,16 @@ DeviceHostState DeviceHostStatus(const std::filesystem::path& root) {
     case Lock::kHeld:
       break;
   }
+  // The pid file names the host, unless it is gone or left from an earlier
+  // one (the host writes it once it serves): then the host is found by its
+  // process.
   std::ifstream in(DeviceHostPidPath(root));
   long pid = 0;
-  if (!(in >> pid) || pid <= 0) {
+  if (!(in >> pid) || pid <= 0 || !IsDeviceHost(static_cast<pid_t>(pid)) ||
+      !IsProcessOfTerminal(static_cast<DWORD>(pid), root)) {
+    pid = DeviceHostProcess(root).value_or(0);
+  }
+  if (pid <= 0) {
     state.kind = DeviceHostState::kUnknown;
     state.why = "a device host holds " + DeviceHostLockPath(root).string() + " but " +
                 DeviceHostPidPath(root).string() + " does not give its process";

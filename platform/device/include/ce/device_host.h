@@ -25,10 +25,12 @@ std::filesystem::path DeviceHostLockPath(const std::filesystem::path& terminal_r
 std::filesystem::path DeviceHostPidPath(const std::filesystem::path& terminal_root);
 std::filesystem::path DeviceHostLogPath(const std::filesystem::path& terminal_root);
 
-// Whether the terminal's device host runs: it runs (with its pid: the lock
-// is held, or, with the lock free or its file gone, a device host process of
-// the terminal is found), it does not, or this cannot be told (the lock file
-// is there but cannot be opened: `why` says what stands in the way).
+// Whether the terminal's device host runs: it runs (the lock is held, or,
+// with the lock free or its file gone, a device host process of the terminal
+// is found; its pid from the pid file when that names it, else from its
+// process), it does not, or this cannot be told (the lock file is there but
+// cannot be opened, or a holder of the lock is no host: `why` says what
+// stands in the way).
 struct DeviceHostState {
   enum Kind { kNotRunning, kRunning, kUnknown } kind = kNotRunning;
   pid_t pid = 0;
