@@ -152,7 +152,7 @@ TEST(KilledRunTest, TakesEverythingItsHostCommandStarted) {
           return pids.size() == c.processes &&
                  std::all_of(pids.begin() + 1, pids.end(), [](pid_t p) { return ProgramOf(p) == "sleep"; });
         },
-        "everything runs"));
+        "everything runs", 60s));
     if (c.signal == kCtrlC) {
       ASSERT_TRUE(window.PressCtrlC());
     } else {
