@@ -196,7 +196,8 @@ TEST(KilledRunTest, TakesTheTransferItsProgramStartedAndTheNextBackupIsRestored)
 
 // A stop ends every process of the terminal: a start-up program that the
 // device host started, Mirrel started by a run with the KIRP_MRL it started
-// waiting on the infrared link, a host command and its child; also when the
+// waiting on the infrared link, a host command and its children (one with a
+// cleared environment, which names no terminal); also when the
 // device host had crashed before. Nothing of it answers afterwards: another
 // pair in the same infrared space copies as if it had never been there, and
 // the terminal starts again.
@@ -215,8 +216,8 @@ TEST(StoppedTerminalTest, EndsEveryProcessOfTheTerminalAndNothingOfItAnswers) {
     fs::copy_file(stopped.Root() / "fs" / "Windows" / "Hotwatcher.exe", startup / "Hotwatcher.exe");
     ASSERT_EQ(stopped.Termsim("start").status, 0);
     auto mirrel = stopped.Run({"Mirrel", "r"});
-    auto shell = stopped.Run({"--", "bash", "-c", "sleep 300 & wait"});
-    const std::vector<std::string> all{"Hotwatcher", "KIRP_MRL", "Mirrel", "bash", "devicehost", "sleep"};
+    auto shell = stopped.Run({"--", "bash", "-c", "sleep 300 & env -i sleep 300 & wait"});
+    const std::vector<std::string> all{"Hotwatcher", "KIRP_MRL", "Mirrel", "bash", "devicehost", "sleep", "sleep"};
     ASSERT_TRUE(WaitUntil([&] { return ProgramsOf(stopped.Root()) == all; }, "everything runs", 60s))
         << Listed(ProgramsOf(stopped.Root()));
     if (c.host_crashed) {
@@ -227,8 +228,8 @@ TEST(StoppedTerminalTest, EndsEveryProcessOfTheTerminalAndNothingOfItAnswers) {
 
     const ToolResult stop = stopped.Termsim("stop");
     EXPECT_EQ(stop.status, 0) << stop;
-    // Running, each of the five goes; a crash may have ended one that needed the host.
-    EXPECT_NE(stop.out.find(c.host_crashed ? "program(s) ended" : "; 5 program(s) ended"), std::string::npos) << stop;
+    // Running, each of the six goes; a crash may have ended one that needed the host.
+    EXPECT_NE(stop.out.find(c.host_crashed ? "program(s) ended" : "; 6 program(s) ended"), std::string::npos) << stop;
     EXPECT_EQ(Listed(ProgramsOf(stopped.Root())), "") << "nothing runs once the stop has returned";
     EXPECT_FALSE(mirrel->Wait(1min).timed_out);
     EXPECT_FALSE(shell->Wait(1min).timed_out);

@@ -94,10 +94,30 @@ std::vector<pid_t> LiveDescendants() {
 }
 
 std::vector<pid_t> ProcessesOfTerminal(const std::filesystem::path& root) {
+  std::error_code ec;
+  auto terminal = std::filesystem::weakly_canonical(std::filesystem::absolute(root), ec);
+  if (ec) terminal = std::filesystem::absolute(root);
+  // Those whose environment names the terminal, and below them what cleared
+  // its environment; not the terminal tool, nor what another terminal owns.
+  enum class Owner { kNone, kThis, kOther };
+  struct Seen {
+    pid_t pid;
+    Owner owner;
+  };
+  std::multimap<pid_t, Seen> children;  // by parent
   std::vector<pid_t> pids;
   for (pid_t pid : AllProcesses()) {
-    if (IsProcessOfTerminal(static_cast<DWORD>(pid), root) && ProcessAlive(pid) && !IsTerminalTool(pid)) {
-      pids.push_back(pid);
+    const ProcessStat stat = StatOf(pid);
+    if (stat.ended || IsTerminalTool(pid)) continue;
+    const auto named = TerminalOfProcess(static_cast<DWORD>(pid));
+    const Owner owner = !named ? Owner::kNone : *named == terminal ? Owner::kThis : Owner::kOther;
+    if (owner == Owner::kThis) pids.push_back(pid);
+    children.emplace(stat.parent, Seen{pid, owner});
+  }
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    auto [from, to] = children.equal_range(pids[i]);
+    for (auto it = from; it != to; ++it) {
+      if (it->second.owner == Owner::kNone) pids.push_back(it->second.pid);
     }
   }
   return pids;

@@ -8,7 +8,8 @@
 //   group, stays below it and is found by a walk of its tree;
 // - the processes of a terminal: those whose environment names its root
 //   (ORVIK_TERMINAL, which the platform sets for every process it starts in
-//   a terminal and which their own children inherit), whoever started them.
+//   a terminal and which their own children inherit), whoever started them,
+//   and the descendants of those that cleared their environment.
 //
 // Ending is SIGKILL, looked at again until nothing is found any more: a
 // process that forked between a look and its kill is found by the next look.
@@ -32,7 +33,8 @@ std::vector<pid_t> LiveDescendants();
 
 // Every running process of the terminal at `root` but the calling one and
 // the terminal tool's own (termsim acts on a terminal from outside: a `run`,
-// a key pressed), by the terminal its environment names.
+// a key pressed): those whose environment names the terminal, and their
+// descendants whose environment names none.
 std::vector<pid_t> ProcessesOfTerminal(const std::filesystem::path& root);
 
 // Kills what `find` gives, and again what it gives then, until it gives
