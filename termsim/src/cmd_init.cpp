@@ -91,11 +91,12 @@ bool FolderTakesATerminal(const std::filesystem::path& root) {
     }
   }
   if (folder && !ec && stranger.empty()) return true;
-  termsim::Complain(root.string() +
-                    (!folder ? " is not a folder"
-                     : ec    ? " cannot be read: " + ec.message()
-                             : " is a folder that is neither empty nor a terminal (it holds \"" + stranger + "\")") +
-                    ": a terminal is made in an empty folder or a new one; nothing was changed");
+  termsim::Complain(
+      root.string() +
+      (!folder ? " is not a folder"
+       : ec    ? " cannot be read: " + ec.message()
+               : " is a folder that is neither empty nor a terminal (it holds \"" + stranger + "\")") +
+      ": init makes a terminal in a new or empty folder, or completes one made before; nothing was changed");
   return false;
 }
 
@@ -130,7 +131,8 @@ int RunInit(const std::vector<std::string>& args) {
       dirs.push_back(args[i]);
     }
   }
-  if (dirs.size() != 1 || dirs[0].empty() || (sensor_named && (sensor.empty() || !ce::board::SensorKindNamed(sensor)))) {
+  if (dirs.size() != 1 || dirs[0].empty() ||
+      (sensor_named && (sensor.empty() || !ce::board::SensorKindNamed(sensor)))) {
     termsim::Complain(
         "usage: termsim init DIR [--sensor mt9v022|icmedia|none] (DIR: the folder of the terminal, not empty)");
     return 2;
@@ -154,8 +156,10 @@ int RunInit(const std::vector<std::string>& args) {
   // The imager's sensor: the one asked for, else the one the terminal has
   // (a new terminal has an MT9V022).
   if (!ce::Terminal::Current().UpdateConf([&](ce::TerminalConf& conf) {
-        if (!sensor.empty()) conf.Set("imager.sensor", sensor);
-        else if (!conf.Get("imager.sensor")) conf.Set("imager.sensor", "mt9v022");
+        if (!sensor.empty())
+          conf.Set("imager.sensor", sensor);
+        else if (!conf.Get("imager.sensor"))
+          conf.Set("imager.sensor", "mt9v022");
       })) {
     termsim::Complain("cannot write the terminal's imager sensor");
     return 1;
