@@ -23,6 +23,12 @@ namespace {
 std::atomic<pid_t> g_program{0};
 std::atomic<int> g_held{0};  // a signal that came before the program had started
 std::atomic<bool> g_asked_to_end{false};
+std::atomic<bool> g_settled{false};  // the signal thread has handled every signal that came before
+
+// The keeper's own signal through which its main thread waits until the
+// signal thread has handled what came before it: pending signals are taken
+// lowest number first, and SIGHUP, SIGINT and SIGTERM are below it.
+int SettleSignal() { return SIGRTMIN; }
 
 sigset_t SignalsOf(std::initializer_list<int> signals) {
   sigset_t set;
@@ -36,7 +42,7 @@ sigset_t SignalsOf(std::initializer_list<int> signals) {
 // SIGINT and SIGTERM passed on by the run.
 void WatchSignals(pid_t run) {
   std::thread([run] {
-    const sigset_t signals = SignalsOf({SIGINT, SIGTERM, SIGHUP});
+    const sigset_t signals = SignalsOf({SIGINT, SIGTERM, SIGHUP, SettleSignal()});
     bool in_grace = false;  // asked to end: the program has until grace_ends
     auto grace_ends = std::chrono::steady_clock::now();
     for (;;) {
@@ -55,6 +61,11 @@ void WatchSignals(pid_t run) {
           in_grace = false;
           ce::EndDescendants();
         }
+        continue;
+      }
+      if (signal == SettleSignal()) {
+        g_settled = true;
+        g_settled.notify_all();
         continue;
       }
       if (::getppid() != run) {  // the run is gone
@@ -83,12 +94,19 @@ int Keep(pid_t run, const std::function<int(const std::function<void(pid_t)>&)>&
   ::prctl(PR_SET_PDEATHSIG, SIGHUP);
   if (::getppid() != run) return 128 + SIGKILL;  // gone before it could be asked: start nothing
   ce::AdoptOrphans();
+  const sigset_t settle = SignalsOf({SettleSignal()});
+  ::sigprocmask(SIG_BLOCK, &settle, nullptr);
   WatchSignals(run);
   const int status = program([](pid_t pid) {
     g_program = pid;
     if (const int held = g_held.exchange(0)) ::kill(pid, held);
   });
   g_program = 0;
+  // The signal that ended the program (Ctrl+C, the run's death) may not have
+  // been handled yet: wait for the signal thread to be through with it, and
+  // with ending everything when the run has gone.
+  ::kill(::getpid(), SettleSignal());
+  g_settled.wait(false);
   if (g_asked_to_end) ce::EndDescendants();
   return status;
 }

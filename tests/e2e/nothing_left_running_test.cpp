@@ -91,9 +91,12 @@ class OperatorTerminal {
     EXPECT_TRUE(master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0);
   }
   ~OperatorTerminal() { ::close(master_); }
-  // `argv` started in a session of its own, from this terminal.
+  // `argv` started in a session of its own, from this terminal, with SIGINT
+  // at its default as an interactive shell leaves it (a test started in the
+  // background of a script has it ignored, and would hand that down).
   std::vector<std::string> From(const std::vector<std::string>& argv) const {
-    std::vector<std::string> line{"/bin/bash", "-c", "exec setsid -w -c \"$@\" <\"$0\"", ::ptsname(master_)};
+    std::vector<std::string> line{"/bin/bash", "-c", "exec env --default-signal=INT setsid -w -c \"$@\" <\"$0\"",
+                                  ::ptsname(master_)};
     line.insert(line.end(), argv.begin(), argv.end());
     return line;
   }
@@ -123,8 +126,11 @@ TEST(KilledRunTest, TakesEverythingItsHostCommandStarted) {
        "(setsid sleep 300 & echo $! >> \"$0\"); sleep 300 & echo $! >> \"$0\"; wait", 3, SIGKILL, 128 + SIGKILL},
       {"the same, asked to end", "(setsid sleep 300 & echo $! >> \"$0\"); sleep 300 & echo $! >> \"$0\"; wait", 3,
        SIGTERM, 128 + SIGTERM},
+      // The shell ends at the interrupt whatever it is doing then; its
+      // children in the background do not take it, as usual.
       {"the same, Ctrl+C on the run's terminal",
-       "(setsid sleep 300 & echo $! >> \"$0\"); sleep 300 & echo $! >> \"$0\"; wait", 3, kCtrlC, 128 + SIGINT},
+       "trap 'exit 130' INT; (setsid sleep 300 & echo $! >> \"$0\"); sleep 300 & echo $! >> \"$0\"; wait", 3, kCtrlC,
+       128 + SIGINT},
       {"a child that names no terminal", "env -i sleep 300 & echo $! >> \"$0\"; wait", 2, SIGKILL, 128 + SIGKILL},
   };
   ToolTerminal terminal;
