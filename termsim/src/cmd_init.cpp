@@ -1,4 +1,5 @@
-// termsim init DIR: makes a terminal (or adds what an existing one lacks).
+// termsim init DIR: makes a terminal (or adds what an existing one lacks); a
+// folder that is neither empty nor a terminal is refused and left alone.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -52,6 +53,53 @@ bool MakeLayout(const std::filesystem::path& root) {
   return true;
 }
 
+// The names a terminal's folder is made of (with its stores' companions and
+// the files they are written through), so that a folder holding nothing else
+// is a terminal whose making stopped part way.
+bool IsNameOfATerminal(const std::string& name) {
+  for (const char* own : {"fs", "hardware", "run", "terminal.conf", "terminal.conf.new"}) {
+    if (name == own) return true;
+  }
+  for (const char* store : {"registry.db", "objectstore.db"}) {
+    const std::string s = store;
+    if (name == s || name == s + "-wal" || name == s + "-shm" || name == s + "-journal" ||
+        name.rfind("." + s + ".new-", 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Init makes a terminal in a folder that is missing or empty, and completes
+// one made before (its fs/ and run/ there, or nothing but a terminal's own
+// names); any other folder is left as it is.
+bool FolderTakesATerminal(const std::filesystem::path& root) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(root, ec);
+  if (!std::filesystem::exists(status)) return true;
+  const bool folder = std::filesystem::is_directory(root, ec);
+  if (folder && std::filesystem::is_directory(root / "fs", ec) && std::filesystem::is_directory(root / "run", ec)) {
+    return true;
+  }
+  std::string stranger;
+  if (folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+      if (!IsNameOfATerminal(entry.path().filename().string())) {
+        stranger = entry.path().filename().string();
+        break;
+      }
+    }
+  }
+  if (folder && !ec && stranger.empty()) return true;
+  termsim::Complain(
+      root.string() +
+      (!folder ? " is not a folder"
+       : ec    ? " cannot be read: " + ec.message()
+               : " is a folder that is neither empty nor a terminal (it holds \"" + stranger + "\")") +
+      ": init makes a terminal in a new or empty folder, or completes one made before; nothing was changed");
+  return false;
+}
+
 std::string ErrorText() { return " (error " + std::to_string(ce::GetLastError()) + ")"; }
 
 bool MakeFolders(const termsim::InitContext&) {
@@ -83,7 +131,8 @@ int RunInit(const std::vector<std::string>& args) {
       dirs.push_back(args[i]);
     }
   }
-  if (dirs.size() != 1 || dirs[0].empty() || (sensor_named && (sensor.empty() || !ce::board::SensorKindNamed(sensor)))) {
+  if (dirs.size() != 1 || dirs[0].empty() ||
+      (sensor_named && (sensor.empty() || !ce::board::SensorKindNamed(sensor)))) {
     termsim::Complain(
         "usage: termsim init DIR [--sensor mt9v022|icmedia|none] (DIR: the folder of the terminal, not empty)");
     return 2;
@@ -94,6 +143,7 @@ int RunInit(const std::vector<std::string>& args) {
     termsim::Complain("cannot use " + dirs[0] + " as a terminal's folder: " + ec.message());
     return 2;
   }
+  if (!FolderTakesATerminal(root)) return 1;
   if (!MakeLayout(root)) return 1;
   ce::Terminal::SetCurrent(root);
   termsim::InitContext ctx{root};
@@ -106,8 +156,10 @@ int RunInit(const std::vector<std::string>& args) {
   // The imager's sensor: the one asked for, else the one the terminal has
   // (a new terminal has an MT9V022).
   if (!ce::Terminal::Current().UpdateConf([&](ce::TerminalConf& conf) {
-        if (!sensor.empty()) conf.Set("imager.sensor", sensor);
-        else if (!conf.Get("imager.sensor")) conf.Set("imager.sensor", "mt9v022");
+        if (!sensor.empty())
+          conf.Set("imager.sensor", sensor);
+        else if (!conf.Get("imager.sensor"))
+          conf.Set("imager.sensor", "mt9v022");
       })) {
     termsim::Complain("cannot write the terminal's imager sensor");
     return 1;
@@ -122,5 +174,5 @@ TERMSIM_INIT_STEP(0, "folders", MakeFolders);
 TERMSIM_COMMAND("init", "DIR [--sensor mt9v022|icmedia|none]",
                 "makes a terminal in DIR (folders, program files, registry, terminal.conf; its imager's sensor, "
                 "mt9v022 unless named; none takes frames straight from the scene); on an existing terminal, "
-                "adds what is missing",
+                "adds what is missing; refuses a folder that is neither empty nor a terminal",
                 RunInit);

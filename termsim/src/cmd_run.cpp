@@ -3,12 +3,10 @@
 // [ARGS...]` runs a host command there. Exits with the program's exit code;
 // a code that does not fit the host's 8 bits is printed and exits with 255.
 //
-// The program goes with the run: SIGINT and SIGTERM sent to the run are
-// passed on to it (where they become its close request), and it is killed
-// when the run ends in any other way (killed, too).
-#include <signal.h>
-
-#include <atomic>
+// A run ended from outside leaves nothing of itself running (kept_run.h):
+// SIGINT and SIGTERM are passed on to the program (where they become its
+// close request), and when the run is killed, or has been asked to end,
+// everything the program started goes too, children of children included.
 #include <cstdio>
 
 #include "ce/last_error.h"
@@ -17,64 +15,46 @@
 #include "ce/terminal.h"
 #include "ce/text.h"
 #include "command.h"
+#include "kept_run.h"
 
 namespace {
+
+using Started = std::function<void(pid_t)>;
 
 int Report(ce::DWORD code) {
   if (code > 255) std::fprintf(stderr, "termsim: exit code 0x%08X (%u)\n", code, code);
   return ce::HostExitStatus(code);
 }
 
-int RunHost(const std::vector<std::string>& argv) {
+int RunHost(const std::vector<std::string>& argv, const Started& started) {
   int pid = ce::SpawnInTerminal(ce::Terminal::Current().Root(), argv);
   if (pid < 0) {
     termsim::Complain("cannot start " + argv[0] + " (error " + std::to_string(ce::GetLastError()) + ")");
     return 127;
   }
+  started(pid);
   auto code = ce::WaitFullExitCode(pid);
   return Report(code ? *code : 1);
 }
 
-std::atomic<pid_t> g_program{0};
-std::atomic<int> g_held{0};  // a signal that came before the program had started
-
-// Passes a signal on to the program. One that a terminal's keyboard sent
-// (Ctrl+C) went to the program as well, being of the same process group.
-extern "C" void PassOn(int signal, siginfo_t* info, void*) {
-  if (info->si_code == SI_KERNEL) return;
-  const pid_t program = g_program.load();
-  if (program > 0) {
-    ::kill(program, signal);
-  } else {
-    g_held = signal;
-  }
-}
-
-void PassSignalsOn() {
-  struct sigaction action {};
-  action.sa_sigaction = PassOn;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
-}
-
-int RunProgram(const std::string& program, const std::vector<std::string>& args) {
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const Started& started) {
   // The command line is the arguments joined by single spaces, as written
   // (quote inside an argument to keep a name with spaces together).
   std::string line;
   for (std::size_t i = 0; i < args.size(); ++i) line += (i ? " " : "") + args[i];
   ce::PROCESS_INFORMATION pi{};
   ce::EndChildrenWithThisProcess();
-  PassSignalsOn();
   if (!ce::CreateProcess(ce::Utf8ToUtf16(program), ce::Utf8ToUtf16(line), &pi)) {
     ce::DWORD e = ce::GetLastError();
-    termsim::Complain("cannot start " + program + " (error " + std::to_string(e) + (e == ce::ERROR_FILE_NOT_FOUND ? ": no such program file" : e == ce::ERROR_BAD_EXE_FORMAT ? ": not a program of the set" : "") + ")");
+    termsim::Complain("cannot start " + program + " (error " + std::to_string(e) +
+                      (e == ce::ERROR_FILE_NOT_FOUND   ? ": no such program file"
+                       : e == ce::ERROR_BAD_EXE_FORMAT ? ": not a program of the set"
+                                                       : "") +
+                      ")");
     return 127;
   }
-  g_program = static_cast<pid_t>(pi.dwProcessId);
-  if (const int held = g_held.exchange(0)) ::kill(static_cast<pid_t>(pi.dwProcessId), held);
+  started(static_cast<pid_t>(pi.dwProcessId));
   ce::WaitForSingleObject(pi.hProcess, ce::INFINITE);
-  g_program = 0;
   ce::DWORD code = 1;
   ce::GetExitCodeProcess(pi.hProcess, &code);
   ce::CloseHandle(pi.hThread);
@@ -88,8 +68,10 @@ int RunRun(const std::vector<std::string>& args) {
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 2;
-  if (args[1] == "--") return RunHost({args.begin() + 2, args.end()});
-  return RunProgram(args[1], {args.begin() + 2, args.end()});
+  return termsim::RunKept([&](const Started& started) {
+    if (args[1] == "--") return RunHost({args.begin() + 2, args.end()}, started);
+    return RunProgram(args[1], {args.begin() + 2, args.end()}, started);
+  });
 }
 
 }  // namespace

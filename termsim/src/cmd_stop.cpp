@@ -1,4 +1,5 @@
-// termsim stop DIR: stops the terminal's device host, as a power cut would.
+// termsim stop DIR: stops the terminal as a power cut would: every process of
+// the terminal ends, its device host too.
 #include "ce/device_host.h"
 #include "command.h"
 #include "device_session.h"
@@ -11,4 +12,4 @@ int RunStop(const std::vector<std::string>& args) {
 
 }  // namespace
 
-TERMSIM_COMMAND("stop", "DIR", "stops the terminal's device host (as a power cut)", RunStop);
+TERMSIM_COMMAND("stop", "DIR", "stops the terminal as a power cut: every process of it ends, its device host too", RunStop);

@@ -1,19 +1,22 @@
 // A terminal that refuses what it cannot trust, and programs that do not
 // outlive the command that runs them: damaged stores stop `termsim start` and
 // every program before anything is written to them, `status` and `stop` say
-// when they cannot tell, a terminal is its owner's alone, `init` wants a
-// folder, and `termsim run` takes its program with it.
+// when they cannot tell, `start` finds the host that runs whatever became of
+// its files, a terminal is its owner's alone, `init` wants an empty folder or
+// a terminal, and `termsim run` takes its program with it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ce/process.h"
+#include "ce/terminal_processes.h"
 #include "ce/testing/run_tool.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/testing/wait_until.h"
@@ -66,6 +69,131 @@ TEST_F(TerminalTrustTest, InitWantsAFolder) {
   const ToolResult r = Termsim({"init", ""});
   EXPECT_EQ(r.status, 2) << r;
   EXPECT_NE(r.err.find("usage: termsim init DIR"), std::string::npos) << r;
+}
+
+// Every entry under a folder with its mode and content, to see that nothing changed.
+std::string Snapshot(const fs::path& top) {
+  std::string all;
+  std::error_code ec;
+  if (!fs::is_directory(top, ec)) return Read(top) + " " + std::to_string(Mode(top));
+  for (const auto& e : fs::recursive_directory_iterator(top, ec)) {
+    all += fs::relative(e.path(), top).string() + " " + std::to_string(Mode(e.path())) + " " +
+           (e.is_regular_file() ? Read(e.path()) : "") + "\n";
+  }
+  return all + std::to_string(Mode(top));
+}
+
+// Init makes a terminal where there is none yet (a folder missing or empty)
+// and completes one made before (also one whose making stopped part way);
+// any other folder, or a file, is refused with nothing changed in it.
+TEST_F(TerminalTrustTest, InitMakesATerminalOnlyInAnEmptyFolderOrATerminal) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a folder not there yet", [](const fs::path&) {}, true},
+      {"an empty folder", [](const fs::path& p) { fs::create_directory(p); }, true},
+      {"a terminal made before, with a file of its owner's beside",
+       [](const fs::path& p) {
+         ASSERT_EQ(RunTool({"termsim", "init", p.string()}).status, 0);
+         Write(p / "scene.pgm", "the owner's");
+       },
+       true},
+      {"a terminal whose making stopped after its first folder",
+       [](const fs::path& p) { fs::create_directories(p / "fs"); }, true},
+      {"a folder of other things",
+       [](const fs::path& p) {
+         fs::create_directories(p / "src");
+         Write(p / "notes.txt", "mine");
+         fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+       },
+       false},
+      {"a terminal's first folder beside other things",
+       [](const fs::path& p) {
+         fs::create_directories(p / "fs");
+         Write(p / "notes.txt", "mine");
+       },
+       false},
+      {"a file", [](const fs::path& p) { Write(p, "not a folder"); }, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = terminal_.Root() / ("case" + std::to_string(n++));
+    c.make(folder);
+    const std::string before = Snapshot(folder);
+    const ToolResult r = Termsim({"init", folder.string()});
+    if (c.taken) {
+      EXPECT_EQ(r.status, 0) << r;
+      EXPECT_TRUE(fs::is_directory(folder / "run") && fs::is_regular_file(folder / "registry.db"));
+      EXPECT_EQ(Mode(folder), 0700u);
+    } else {
+      EXPECT_EQ(r.status, 1) << r;
+      EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r;
+      EXPECT_EQ(Snapshot(folder), before);
+    }
+  }
+}
+
+// Whatever became of its files in run/, `start` finds the device host that
+// runs, and starts one when none does: a host whose lock file, or every file,
+// was taken away is found by its process (and `stop` ends it), and what a
+// crashed host left does not stand in the way.
+TEST_F(TerminalTrustTest, StartFindsTheHostThatRunsAndStartsOneWhenNoneDoes) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> removed;
+    bool crashed;
+  };
+  const Case cases[] = {
+      {"its lock file removed", {"devicehost.lock"}, false},
+      {"its pid file removed", {"devicehost.pid"}, false},
+      {"every file of it removed", {"devicehost.lock", "devices.sock", "devicehost.pid"}, false},
+      {"crashed", {}, true},
+  };
+  const auto hosts = [&] {
+    std::vector<pid_t> found;
+    for (pid_t pid : ce::TerminalProcesses(terminal_.Root())) {
+      std::error_code ec;
+      if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == "devicehost")
+        found.push_back(pid);
+    }
+    return found;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Termsim({"start", Dir()}).status, 0) << last_;
+    const auto first = hosts();
+    ASSERT_EQ(first.size(), 1u);
+    for (const char* name : c.removed) fs::remove(terminal_.Root() / "run" / name);
+    if (c.crashed) {
+      ::kill(first[0], SIGKILL);
+      ASSERT_TRUE(ce::test::WaitUntil([&] { return Ended(first[0]); }, "the host has gone"));
+    }
+
+    if (!c.crashed) {
+      // A host started by hand does not take the running one's place either.
+      const ToolResult second = RunTool({"devicehost"}, ce::test::InTerminal(terminal_.Root()));
+      EXPECT_EQ(second.status, 1) << second;
+      EXPECT_NE(second.err.find("another device host runs"), std::string::npos) << second;
+    }
+    EXPECT_EQ(Termsim({"start", Dir()}).status, 0) << last_;
+    if (c.crashed) {
+      EXPECT_NE(last_.out.find("device host started"), std::string::npos) << last_;
+      EXPECT_EQ(hosts().size(), 1u);
+    } else {
+      EXPECT_NE(last_.out.find("runs already (pid " + std::to_string(first[0]) + ")"), std::string::npos) << last_;
+      EXPECT_EQ(hosts(), first) << "no second host";
+      EXPECT_NE(Termsim({"status", Dir()}).out.find("running (pid " + std::to_string(first[0]) + ")"),
+                std::string::npos)
+          << last_;
+    }
+    EXPECT_EQ(Termsim({"stop", Dir()}).status, 0) << last_;
+    EXPECT_TRUE(hosts().empty());
+    EXPECT_NE(Termsim({"status", Dir()}).out.find("not running"), std::string::npos) << last_;
+  }
 }
 
 // Each kind of damage, to each store: `termsim start` and a program refuse
@@ -208,11 +336,9 @@ TEST_F(TerminalTrustTest, RunTakesItsProgramWithIt) {
   {
     ce::test::RunningTool holder({"termsim", "run", Dir(), "ceprobe", "console"});
     ASSERT_TRUE(ce::test::WaitUntil([&] { return holder.OutSoFar().find("ready") != std::string::npos; }, "it runs"));
-    const std::string children = "/proc/" + std::to_string(holder.Pid()) + "/task/" + std::to_string(holder.Pid()) +
-                                 "/children";
-    const std::string program = Read(children);
-    ASSERT_FALSE(program.empty());
-    const int program_pid = std::stoi(program);
+    const auto programs = ce::TerminalProcesses(terminal_.Root());
+    ASSERT_EQ(programs.size(), 1u);
+    const int program_pid = programs[0];
     holder.Signal(SIGKILL);
     holder.Wait();
     EXPECT_TRUE(ce::test::WaitUntil([&] { return Ended(program_pid); }, "the program ended with its run"));

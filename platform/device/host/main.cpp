@@ -117,6 +117,12 @@ int main() {
       Log("another device host runs for " + root.string());
       return 1;
     }
+    // A host whose lock file was taken away holds the old one: the lock we
+    // got is then no proof, its process is.
+    if (const auto other = ce::DeviceHostProcess(root)) {
+      Log("another device host runs for " + root.string() + " (pid " + std::to_string(*other) + ")");
+      return 1;
+    }
   }
   // A terminal whose stores are missing or damaged is not started: its
   // drivers could not be found, and nothing must be written over the stores.

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include "ce/device_host.h"
+#include "ce/open_process.h"
+#include "ce/process_ending.h"
+#include "ce/shared_region.h"
 #include "ce/store_file.h"
 #include "ce/terminal.h"
 #include "device_wire.h"
@@ -55,7 +58,20 @@ Lock LockState(const std::filesystem::path& root, std::string* why = nullptr) {
   return state;
 }
 
-bool LockHeld(const std::filesystem::path& root) { return LockState(root) != Lock::kFree; }
+bool IsDeviceHost(pid_t pid) {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+  return !ec && exe.filename() == "devicehost";
+}
+
+// Waits until the process has ended, `limit` at most.
+bool Ended(pid_t pid, std::chrono::steady_clock::duration limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (ProcessAlive(pid) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return !ProcessAlive(pid);
+}
 
 }  // namespace
 
@@ -64,10 +80,23 @@ std::filesystem::path DeviceHostLockPath(const std::filesystem::path& root) { re
 std::filesystem::path DeviceHostPidPath(const std::filesystem::path& root) { return root / "run" / "devicehost.pid"; }
 std::filesystem::path DeviceHostLogPath(const std::filesystem::path& root) { return root / "run" / "devicehost.log"; }
 
+std::optional<pid_t> DeviceHostProcess(const std::filesystem::path& root) {
+  for (pid_t pid : ProcessesOfTerminal(root)) {
+    if (IsDeviceHost(pid)) return pid;
+  }
+  return std::nullopt;
+}
+
 DeviceHostState DeviceHostStatus(const std::filesystem::path& root) {
   DeviceHostState state;
   switch (LockState(root, &state.why)) {
     case Lock::kFree:
+      // A host whose lock file was taken away still holds it on its open
+      // descriptor, and runs: it is found by its process.
+      if (const auto host = DeviceHostProcess(root)) {
+        state.kind = DeviceHostState::kRunning;
+        state.pid = *host;
+      }
       return state;
     case Lock::kUnknown:
       state.kind = DeviceHostState::kUnknown;
@@ -75,9 +104,16 @@ DeviceHostState DeviceHostStatus(const std::filesystem::path& root) {
     case Lock::kHeld:
       break;
   }
+  // The pid file names the host, unless it is gone or left from an earlier
+  // one (the host writes it once it serves): then the host is found by its
+  // process.
   std::ifstream in(DeviceHostPidPath(root));
   long pid = 0;
-  if (!(in >> pid) || pid <= 0) {
+  if (!(in >> pid) || pid <= 0 || !IsDeviceHost(static_cast<pid_t>(pid)) ||
+      !IsProcessOfTerminal(static_cast<DWORD>(pid), root)) {
+    pid = DeviceHostProcess(root).value_or(0);
+  }
+  if (pid <= 0) {
     state.kind = DeviceHostState::kUnknown;
     state.why = "a device host holds " + DeviceHostLockPath(root).string() + " but " +
                 DeviceHostPidPath(root).string() + " does not give its process";
@@ -193,31 +229,39 @@ bool StopDeviceHost(const std::filesystem::path& root, std::string* message) {
     *message = "cannot tell whether the device host runs: " + state.why;
     return false;
   }
-  if (state.kind == DeviceHostState::kNotRunning) {
-    *message = "the device host does not run";
-    return true;
-  }
-  const auto pid = std::optional<pid_t>(state.pid);
-  ::kill(*pid, SIGTERM);
-  auto until = std::chrono::steady_clock::now() + kStopLimit;
-  while (LockHeld(root) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (LockHeld(root)) {
-    ::kill(*pid, SIGKILL);
-    until = std::chrono::steady_clock::now() + kStopLimit;
-    while (LockHeld(root) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const pid_t host = state.kind == DeviceHostState::kRunning ? state.pid : 0;
+  // As a power cut: the host, held still, starts nothing more while every
+  // other process of the terminal ends; then the host ends as it does at a
+  // stop (its drivers not unloaded), and anything it still started goes too.
+  if (host > 0) ::kill(host, SIGSTOP);
+  int ended = EndProcesses([&] {
+    auto pids = ProcessesOfTerminal(root);
+    std::erase(pids, host);
+    return pids;
+  });
+  bool stopped = true;
+  if (host > 0) {
+    ::kill(host, SIGTERM);
+    ::kill(host, SIGCONT);
+    if (!Ended(host, kStopLimit)) {
+      ::kill(host, SIGKILL);
+      stopped = Ended(host, kStopLimit);
     }
+    ended += EndProcesses([&] { return ProcessesOfTerminal(root); });
   }
-  if (LockHeld(root)) {
-    *message = "the device host (pid " + std::to_string(*pid) + ") does not stop";
+  const std::string programs = ended > 0 ? "; " + std::to_string(ended) + " program(s) ended" : "";
+  if (!stopped) {
+    *message = "the device host (pid " + std::to_string(host) + ") does not stop" + programs;
     return false;
+  }
+  if (host == 0) {
+    *message = "the device host does not run" + programs;
+    return true;
   }
   std::error_code ec;
   std::filesystem::remove(DeviceHostSocketPath(root), ec);
   std::filesystem::remove(DeviceHostPidPath(root), ec);
-  *message = "device host stopped";
+  *message = "device host stopped" + programs;
   return true;
 }
 

@@ -78,8 +78,18 @@ pid_t Spawn(const std::filesystem::path& terminal_root, const std::vector<std::s
   for (const auto& e : env) cenv.push_back(const_cast<char*>(e.c_str()));
   cenv.push_back(nullptr);
 
+  // The child starts with no signal blocked, whatever the starter blocks for
+  // a thread of its own to take (a program's close request, the terminal
+  // tool's run), so that a host command ends on SIGTERM as usual.
+  posix_spawnattr_t attributes;
+  sigset_t none;
+  sigemptyset(&none);
+  ::posix_spawnattr_init(&attributes);
+  ::posix_spawnattr_setsigmask(&attributes, &none);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), cenv.data());
+  int rc = ::posix_spawnp(&pid, cargv[0], nullptr, &attributes, cargv.data(), cenv.data());
+  ::posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
     SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(rc));
     return -1;

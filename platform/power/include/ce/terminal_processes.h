@@ -21,8 +21,9 @@ std::vector<pid_t> TerminalProcesses(const std::filesystem::path& root);
 void HaltProcesses(const std::vector<pid_t>& pids);
 void ContinueProcesses(const std::vector<pid_t>& pids);
 
-// Ends every process of the terminal but the calling one and waits (a few
-// seconds at most) until they are gone. Returns how many there were.
+// Ends every process of the terminal but the calling one, also those started
+// while it ends them, and waits (a few seconds at most) until they are gone.
+// Returns how many there were.
 int EndTerminalProcesses(const std::filesystem::path& root);
 
 // Starts each program of the current terminal's start-up folder once (its
