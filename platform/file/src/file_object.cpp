@@ -36,8 +36,8 @@ std::uint64_t TerminalFileTimeNow() {
 
 bool TerminalClockIsHost() { return Terminal::Current().Conf().GetInt("clock_offset_ms", 0) == 0; }
 
-FileObject::FileObject(std::shared_ptr<TerminalFiles> files, int fd, DWORD access, const struct stat&, OpenSlot slot,
-                       std::filesystem::path dir, std::string name)
+FileObject::FileObject(std::shared_ptr<TerminalFiles> files, int fd, DWORD access, OpenSlot slot, HostFolder dir,
+                       std::string name)
     : files_(std::move(files)), fd_(fd), access_(access), slot_(slot), dir_(std::move(dir)), name_(std::move(name)) {}
 
 FileObject::~FileObject() {
@@ -197,7 +197,7 @@ BOOL FileObject::GetTimes(FILETIME* creation, FILETIME* last_access, FILETIME* l
   if (last_access) *last_access = ToFileTime(ts(sx.stx_atime));
   if (last_write) *last_write = ToFileTime(ts(sx.stx_mtime));
   if (creation) {
-    StoredEntry stored = StoredEntryOf(dir_, name_);
+    StoredEntry stored = files_->Index().EntryOf(dir_, name_);
     if (stored.creation != 0)
       *creation = MakeFileTime(stored.creation);
     else
@@ -224,9 +224,9 @@ BOOL FileObject::SetTimes(const FILETIME* creation, const FILETIME* last_access,
   }
   if (creation) {
     TreeLock lock(*files_);
-    StoredEntry stored = StoredEntryOf(dir_, name_);
+    StoredEntry stored = files_->Index().EntryOf(dir_, name_);
     stored.creation = FileTimeValue(*creation);
-    if (!SetStoredEntry(dir_, name_, stored)) {
+    if (!files_->Index().SetEntries(dir_, {{name_, stored}})) {
       SetLastError(ERROR_ACCESS_DENIED);
       return 0;
     }
@@ -236,6 +236,8 @@ BOOL FileObject::SetTimes(const FILETIME* creation, const FILETIME* last_access,
 
 std::shared_ptr<FileObject> OpenTreeFile(const std::shared_ptr<TerminalFiles>& files, const Resolved& entry,
                                          DWORD access, DWORD share, int create_flags) {
+  // Non-blocking so that no special file put in a file's place can hold the
+  // open up; a regular file reads and writes the same either way.
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | create_flags;
   if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
     flags |= O_RDWR;
@@ -243,27 +245,29 @@ std::shared_ptr<FileObject> OpenTreeFile(const std::shared_ptr<TerminalFiles>& f
     flags |= O_WRONLY;
   else
     flags |= O_RDONLY;
-  const std::filesystem::path& path = entry.exists ? entry.target : entry.Host();
-  int fd = ::open(path.c_str(), flags, 0666);
+  const bool create = (create_flags & O_CREAT) != 0;
+  const HostFolder& folder = create ? entry.parent : entry.target_parent;
+  const std::string& name = create ? entry.host_name : entry.target_name;
+  int fd = ::openat(folder.Fd(), name.c_str(), flags, 0666);
   if (fd < 0) {
-    SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
+    SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
     return nullptr;
   }
   // A file made here goes again when it cannot be kept open.
   auto fail = [&](DWORD err) -> std::shared_ptr<FileObject> {
     ::close(fd);
-    if (create_flags & O_CREAT) ::unlink(path.c_str());
+    if (create) ::unlinkat(folder.Fd(), name.c_str(), 0);
     SetLastError(err);
     return nullptr;
   };
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   OpenTable& opens = files->Opens();
   if (DWORD err = opens.CheckShare(st.st_dev, st.st_ino, access, share); err != 0) return fail(err);
   OpenSlot slot;
   if (!opens.Add(st.st_dev, st.st_ino, access, share, &slot)) return fail(ERROR_TOO_MANY_OPEN_FILES);
-  return std::make_shared<FileObject>(files, fd, access, st, slot, entry.parent, entry.host_name);
+  if (create) files->Index().NamesChanged(folder, {name}, {});
+  return std::make_shared<FileObject>(files, fd, access, slot, entry.parent, entry.host_name);
 }
 
 }  // namespace ce
