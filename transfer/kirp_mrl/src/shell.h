@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ce/handle.h"
 #include "ce/types.h"
@@ -45,12 +46,26 @@ class DialogTimerFlags : public TransferFlags {
 };
 
 // The transfer dialog's fields as the status display writes them from the
-// transfer thread (each call is served by the dialog's thread).
+// transfer thread: the writes of a step are gathered and go to the dialog's
+// thread in one message at its end (a file's start waits for its bytes, so
+// that a small file costs the transfer thread one wait for the dialog).
 class DialogFields : public TransferDialogFields {
  public:
+  struct Write {
+    int field;  // kFieldProgressBar: `position`
+    std::u16string text;
+    int position = 0;
+  };
   void SetFieldText(int field, std::u16string_view text) override;
   void SetProgressBar(int position) override;
+  void EndOfWrites(bool more_soon) override;
+
+ private:
+  void Gather(Write write);
+  std::vector<Write> pending_;
 };
+// What the dialog does with a step's writes (on its own thread).
+void ShowFieldWrites(ce::HWND dialog, const std::vector<DialogFields::Write>& writes);
 
 // The shell's module data; written on the main thread, but for the flags.
 struct ShellData {

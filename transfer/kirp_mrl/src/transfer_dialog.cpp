@@ -28,6 +28,9 @@ constexpr UINT kHideForDisplayMode = WM_USER + 100;
 // Posted by the transfer thread as its last step, so that the dialog ends at
 // once rather than at the thread watch's next tick (which stays, in case).
 constexpr UINT kTransferThreadEnding = WM_USER + 101;
+// Sent by the transfer thread with the status display's writes of one step
+// (lParam: the DialogFields::Write list).
+constexpr UINT kShowFieldWrites = WM_USER + 102;
 // How long the dialog waits for the thread to be gone after that message.
 constexpr DWORD kThreadEndingWaitMs = 1000;
 
@@ -84,15 +87,39 @@ void DialogTimerFlags::StartTimer(std::uint32_t ms) { SetTimer(Shell().transfer_
 
 void DialogTimerFlags::StopTimer() { KillTimer(Shell().transfer_dialog, kTimeoutTimer); }
 
-void DialogFields::SetFieldText(int field, std::u16string_view text) {
-  SetDlgItemText(Shell().transfer_dialog, field, text);
+void DialogFields::Gather(Write write) {
+  // A later write of a field takes the place of an earlier one.
+  for (Write& w : pending_) {
+    if (w.field == write.field) {
+      w = std::move(write);
+      return;
+    }
+  }
+  pending_.push_back(std::move(write));
 }
 
-void DialogFields::SetProgressBar(int position) {
-  SendMessage(Shell().progress_bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+void DialogFields::SetFieldText(int field, std::u16string_view text) { Gather({field, std::u16string(text)}); }
+
+void DialogFields::SetProgressBar(int position) { Gather({kFieldProgressBar, {}, position}); }
+
+void DialogFields::EndOfWrites(bool more_soon) {
+  if (more_soon || pending_.empty()) return;
+  const HWND dialog = Shell().transfer_dialog;
+  if (dialog != nullptr) SendMessage(dialog, kShowFieldWrites, 0, reinterpret_cast<LPARAM>(&pending_));
+  pending_.clear();
 }
 
-INT_PTR TransferDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
+void ShowFieldWrites(HWND dialog, const std::vector<DialogFields::Write>& writes) {
+  for (const DialogFields::Write& w : writes) {
+    if (w.field == kFieldProgressBar) {
+      SendMessage(GetDlgItem(dialog, kFieldProgressBar), PBM_SETPOS, static_cast<WPARAM>(w.position), 0);
+    } else {
+      SetDlgItemText(dialog, w.field, w.text);
+    }
+  }
+}
+
+INT_PTR TransferDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
   ShellData& shell = Shell();
   switch (msg) {
     case WM_INITDIALOG:
@@ -109,6 +136,9 @@ INT_PTR TransferDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
       }
       SetTimer(dialog, kThreadWatchTimer, kThreadWatchPeriodMs, nullptr);
       ApplyDisplayMode(dialog);
+      return 1;
+    case kShowFieldWrites:
+      ShowFieldWrites(dialog, *reinterpret_cast<const std::vector<DialogFields::Write>*>(lp));
       return 1;
     case kTransferThreadEnding:
       if (shell.transfer_thread) WaitForSingleObject(shell.transfer_thread, kThreadEndingWaitMs);
