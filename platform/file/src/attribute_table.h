@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,16 @@ struct StoredEntry {
 };
 
 using AttributeTable = std::map<std::string, StoredEntry>;  // by host name
+
+// The creation time a file shows (file times): the one set for it, else its
+// birth on the host, or its last-write time when that is earlier (a file
+// given an earlier time, as a received file is given the time it had on the
+// peer, shows that time as its creation too). So a file whose creation time
+// is set to the time it was also given as its last-write time needs no line.
+inline std::uint64_t ShownCreation(const StoredEntry& e, std::optional<std::uint64_t> birth, std::uint64_t last_write) {
+  if (e.creation != 0) return e.creation;
+  return birth && *birth < last_write ? *birth : last_write;
+}
 
 // The table in the file's text: lines "<attributes hex> <creation> <name>";
 // a later line of a name holds; broken lines and lines of empty entries are

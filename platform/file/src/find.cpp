@@ -73,9 +73,10 @@ class FindObject : public HandleObject {
     data->dwFileAttributes = ComposeAttributes(folder, mount, stored.attributes);
     data->ftLastWriteTime = FromStatx(sx.stx_mtime);
     data->ftLastAccessTime = FromStatx(sx.stx_atime);
-    data->ftCreationTime = stored.creation != 0 ? MakeFileTime(stored.creation)
-                           : (sx.stx_mask & STATX_BTIME) ? FromStatx(sx.stx_btime)
-                                                          : data->ftLastWriteTime;
+    const std::optional<std::uint64_t> birth =
+        (sx.stx_mask & STATX_BTIME) ? std::optional<std::uint64_t>(FileTimeValue(FromStatx(sx.stx_btime)))
+                                    : std::nullopt;
+    data->ftCreationTime = MakeFileTime(ShownCreation(stored, birth, FileTimeValue(data->ftLastWriteTime)));
     const std::uint64_t size = folder ? 0 : sx.stx_size;
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(size);

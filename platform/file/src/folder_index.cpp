@@ -41,7 +41,10 @@ bool LeftByEndedCopy(std::string_view name) {
 }  // namespace
 
 bool FolderIndex::Holds(Stamp& stamp, const HostFolder& folder) {
-  if (!stamp.known || stamp.version != changes_.Version(folder.Id())) return false;
+  return stamp.known && stamp.version == changes_.Version(folder.Id()) && TimeHolds(stamp, folder);
+}
+
+bool FolderIndex::TimeHolds(const Stamp& stamp, const HostFolder& folder) {
   // A folder seen before this process's last change of it shows the time
   // from before that change: what is known holds for it all the same.
   return folder.looked < stamp.changed_look || SameTime(stamp.mtime, folder.st.st_mtim);
@@ -50,7 +53,7 @@ bool FolderIndex::Holds(Stamp& stamp, const HostFolder& folder) {
 void FolderIndex::Restamp(Stamp& stamp, const HostFolder& folder, std::uint64_t before, std::uint64_t after) {
   // What was known before the change, with the change applied, is known
   // after it, with the folder's time as the change left it.
-  if (!stamp.known || stamp.version != before || !Holds(stamp, folder)) {
+  if (!stamp.known || stamp.version != before || !TimeHolds(stamp, folder)) {
     stamp.known = false;
     return;
   }

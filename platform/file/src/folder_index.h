@@ -84,6 +84,7 @@ class FolderIndex {
   };
 
   bool Holds(Stamp& stamp, const HostFolder& folder);
+  static bool TimeHolds(const Stamp& stamp, const HostFolder& folder);
   void Restamp(Stamp& stamp, const HostFolder& folder, std::uint64_t before, std::uint64_t after);
   static TableFile TableFileOf(const struct stat* st);
   static TableFile TableFileNow(const HostFolder& folder);
