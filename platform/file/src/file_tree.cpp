@@ -105,6 +105,20 @@ std::optional<T> Refuse(DWORD error) {
   return std::nullopt;
 }
 
+std::optional<LinkTarget> FollowLink(TerminalFiles& files, std::vector<HostFolder> chain, const std::string& name,
+                                     int depth);
+
+// Goes on in the folder that a link led to: the chain becomes the folders
+// from the root to it. 0, or the error (ERROR_PATH_NOT_FOUND: no folder).
+DWORD IntoLinkedFolder(LinkTarget target, std::vector<HostFolder>& chain) {
+  if (!S_ISDIR(target.st.st_mode)) return ERROR_PATH_NOT_FOUND;
+  auto folder = EnterFolder(target.chain.back(), target.name);
+  if (!folder) return ERROR_ACCESS_DENIED;
+  chain = std::move(target.chain);
+  chain.push_back(std::move(*folder));
+  return 0;
+}
+
 // Follows the link `name` of chain.back() by reading it and resolving what it
 // names from the tree's descriptors: an absolute link must name a place under
 // fs/, a relative one may not climb above it, and a link that names nothing
@@ -145,11 +159,7 @@ std::optional<LinkTarget> FollowLink(TerminalFiles& files, std::vector<HostFolde
     if (S_ISLNK(lst.st_mode)) {
       auto inner = FollowLink(files, chain, part, depth + 1);
       if (!inner || last) return inner;
-      if (!S_ISDIR(inner->st.st_mode)) return Refuse<LinkTarget>(ERROR_ACCESS_DENIED);
-      auto folder = EnterFolder(inner->chain.back(), inner->name);
-      if (!folder) return Refuse<LinkTarget>(ERROR_ACCESS_DENIED);
-      chain = std::move(inner->chain);
-      chain.push_back(std::move(*folder));
+      if (IntoLinkedFolder(std::move(*inner), chain) != 0) return Refuse<LinkTarget>(ERROR_ACCESS_DENIED);
       continue;
     }
     if (last) return LinkTarget{std::move(chain), part, lst};
@@ -314,11 +324,7 @@ std::optional<Resolved> ResolveIn(TerminalFiles& files, const CePath& path, bool
       if (S_ISLNK(found->lst.st_mode)) {
         auto target = FollowLink(files, chain, found->name, 0);
         if (!target) return std::nullopt;
-        if (!S_ISDIR(target->st.st_mode)) return Refuse<Resolved>(ERROR_PATH_NOT_FOUND);
-        auto folder = EnterFolder(target->chain.back(), target->name);
-        if (!folder) return Refuse<Resolved>(ERROR_ACCESS_DENIED);
-        chain = std::move(target->chain);
-        chain.push_back(std::move(*folder));
+        if (DWORD err = IntoLinkedFolder(std::move(*target), chain)) return Refuse<Resolved>(err);
         continue;
       }
       if (!S_ISDIR(found->lst.st_mode)) return Refuse<Resolved>(ERROR_PATH_NOT_FOUND);
