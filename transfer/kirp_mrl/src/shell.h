@@ -6,6 +6,7 @@
 // transfer flags, and ends the process with the thread's exit code.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,9 +47,10 @@ class DialogTimerFlags : public TransferFlags {
 };
 
 // The transfer dialog's fields as the status display writes them from the
-// transfer thread: the writes of a step are gathered and go to the dialog's
-// thread in one message at its end (a file's start waits for its bytes, so
-// that a small file costs the transfer thread one wait for the dialog).
+// transfer thread: the writes of a step are gathered and handed to the
+// dialog's thread at its end (a file's start with its first bytes) through a
+// mailbox, with one message posted when the mailbox was empty. The transfer
+// thread never waits for the dialog.
 class DialogFields : public TransferDialogFields {
  public:
   struct Write {
@@ -59,13 +61,15 @@ class DialogFields : public TransferDialogFields {
   void SetFieldText(int field, std::u16string_view text) override;
   void SetProgressBar(int position) override;
   void EndOfWrites(bool more_soon) override;
+  // The writes handed over so far, taken out (on the dialog's thread).
+  std::vector<Write> Take();
 
  private:
-  void Gather(Write write);
-  std::vector<Write> pending_;
+  static void Gather(std::vector<Write>& into, Write write);
+  std::vector<Write> pending_;  // the transfer thread's own
+  std::mutex lock_;
+  std::vector<Write> mailbox_;
 };
-// What the dialog does with a step's writes (on its own thread).
-void ShowFieldWrites(ce::HWND dialog, const std::vector<DialogFields::Write>& writes);
 
 // The shell's module data; written on the main thread, but for the flags.
 struct ShellData {
