@@ -282,9 +282,9 @@ namespace {
 std::optional<Resolved> ResolveIn(TerminalFiles& files, const CePath& path, bool walk) {
   Resolved r;
   r.path = path;
-  auto root = files.Root();
-  if (!root) return Refuse<Resolved>(ERROR_PATH_NOT_FOUND);
   if (path.components.empty()) {
+    auto root = files.Root();
+    if (!root) return Refuse<Resolved>(ERROR_PATH_NOT_FOUND);
     r.is_root = true;
     r.exists = true;
     r.st = root->st;
@@ -303,20 +303,22 @@ std::optional<Resolved> ResolveIn(TerminalFiles& files, const CePath& path, bool
 
   // The folders on the way: at once when they are spelt as stored and no
   // link is among them, else one by one.
-  std::vector<HostFolder> chain{std::move(*root)};
-  bool whole_chain = true;
+  std::vector<HostFolder> chain;
   if (n >= 2 && !walk) {
     std::string joined = names[0];
     for (std::size_t i = 1; i + 1 < n; ++i) joined += "/" + names[i];
-    UniqueFd fd(OpenFoldersBeneath(chain.front().Fd(), joined));
+    UniqueFd fd(OpenFoldersBeneath(files.RootFd(), joined));
     if (fd) {
       auto folder = MakeHostFolder(std::move(fd), joined);
       if (!folder) return Refuse<Resolved>(ERROR_PATH_NOT_FOUND);
-      chain = {std::move(*folder)};
-      whole_chain = false;
+      chain.push_back(std::move(*folder));
     }
   }
+  const bool whole_chain = chain.empty();
   if (whole_chain) {
+    auto root = files.Root();
+    if (!root) return Refuse<Resolved>(ERROR_PATH_NOT_FOUND);
+    chain.push_back(std::move(*root));
     for (std::size_t i = 0; i + 1 < n; ++i) {
       auto found = FindIn(files, chain.back(), names[i]);
       if (!found) return Refuse<Resolved>(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));

@@ -44,6 +44,7 @@ class TerminalFiles {
   const std::filesystem::path& TerminalRoot() const { return terminal_root_; }
   // The root folder as the host shows it now.
   std::optional<HostFolder> Root() const;
+  int RootFd() const { return root_fd_->get(); }
   SharedRegion& Region() { return *region_; }
   OpenTable& Opens();
   FolderIndex& Index() { return *index_; }
