@@ -215,13 +215,15 @@ int main(int argc, char** argv) {
       std::snprintf(name, sizeof name, "OLD%04d.BIN", i);
       crowd.files.push_back({name, RandomBytes(random, 64)});
     }
-    const double t = ProgramRun(o, &b, "/Y={IrDA,115200,I}", a, "/Y={IrDA,115200,H}", small, b.Files() / "Recv",
-                                "\\Recv\\", &crowd);
+    const double t =
+        ProgramRun(o, &b, "/Y={IrDA,115200,I}", a, "/Y={IrDA,115200,H}", small, b.Files() / "Recv", "\\Recv\\", &crowd);
     if (t < 0 || small_seconds <= 0) {
       std::fprintf(g_table, "| IrDA   | 500 files into 5,000 (-1 s)  | %9.3f | into an empty folder     | FAILED   |\n",
                    small.Size() / 1048576.0);
     } else {
-      std::fprintf(g_table, "| IrDA   | 500 files into 5,000 (-1 s)  | %9.3f | into an empty folder     | %8.4f | %.2f s against %.2f s (aim: at most 1.5)\n",
+      std::fprintf(g_table,
+                   "| IrDA   | 500 files into 5,000 (-1 s)  | %9.3f | into an empty folder     | %8.4f | %.2f s "
+                   "against %.2f s (aim: at most 1.5)\n",
                    small.Size() / 1048576.0, (t - pause) / small_seconds, t - pause, small_seconds);
     }
     std::fflush(g_table);

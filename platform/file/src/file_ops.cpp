@@ -291,7 +291,8 @@ BOOL CopyFile(std::u16string_view from, std::u16string_view to, BOOL fail_if_exi
     source_stored = index.EntryOf(src->parent, src->host_name);
     // The data go to a hidden file beside the target, which replaces the
     // target only when complete: a failed copy leaves the old target as it was.
-    out = UniqueFd(::openat(dst->parent.Fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    out =
+        UniqueFd(::openat(dst->parent.Fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!out) return FailErrno();
     index.NamesChanged(dst->parent, {}, {});
     temp_folder = dst->parent;

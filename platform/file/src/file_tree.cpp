@@ -201,8 +201,8 @@ std::shared_ptr<TerminalFiles> TerminalFiles::Current() {
   }
   auto root = RealPath(terminal.Files());
   files->region_ = SharedRegion::Open(terminal.Run() / "open-files", sizeof(OpenTable));
-  auto changes = SharedRegion::Open(terminal.Run() / FolderChanges::kRegionName,
-                                    FolderChanges::kSlots * sizeof(std::uint64_t));
+  auto changes =
+      SharedRegion::Open(terminal.Run() / FolderChanges::kRegionName, FolderChanges::kSlots * sizeof(std::uint64_t));
   UniqueFd root_fd(root ? ::open(root->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
   if (!root || !root_fd || !files->region_ || !changes) {
     SetLastError(ERROR_NOT_READY);
@@ -321,7 +321,8 @@ std::optional<Resolved> ResolveIn(TerminalFiles& files, const CePath& path, bool
     chain.push_back(std::move(*root));
     for (std::size_t i = 0; i + 1 < n; ++i) {
       auto found = FindIn(files, chain.back(), names[i]);
-      if (!found) return Refuse<Resolved>(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+      if (!found)
+        return Refuse<Resolved>(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
       if (auto stored = Utf8ToUtf16Strict(found->name)) r.path.components[i] = *stored;
       if (S_ISLNK(found->lst.st_mode)) {
         auto target = FollowLink(files, chain, found->name, 0);
@@ -332,7 +333,8 @@ std::optional<Resolved> ResolveIn(TerminalFiles& files, const CePath& path, bool
       if (!S_ISDIR(found->lst.st_mode)) return Refuse<Resolved>(ERROR_PATH_NOT_FOUND);
       auto folder = EnterFolder(chain.back(), found->name);
       // Swapped for a link or a file since it was looked at: refused, never followed.
-      if (!folder) return Refuse<Resolved>(errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      if (!folder)
+        return Refuse<Resolved>(errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
       chain.push_back(std::move(*folder));
     }
   }

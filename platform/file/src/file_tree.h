@@ -74,7 +74,7 @@ class TreeLock {
 
 // A path of the tree found on the host.
 struct Resolved {
-  CePath path;                      // with the stored spelling of the names found
+  CePath path;  // with the stored spelling of the names found
   bool is_root = false;
   bool exists = false;
   bool is_mount = false;            // a top-level folder listed in `mounts`

@@ -200,7 +200,8 @@ AttributeTable FolderIndex::Table(const HostFolder& folder) {
   return WithTable(folder).table;
 }
 
-bool FolderIndex::SetEntries(const HostFolder& folder, const std::vector<std::pair<std::string, StoredEntry>>& entries) {
+bool FolderIndex::SetEntries(const HostFolder& folder,
+                             const std::vector<std::pair<std::string, StoredEntry>>& entries) {
   std::lock_guard g(lock_);
   AttributeTable table = WithTable(folder).table;
   bool changed = false;

@@ -123,12 +123,12 @@ TEST(Paths, MissingFileAndMissingFolder) {
 // it asks in, also when it had looked at the folder before (what it knew of
 // the folder then no longer holds). Both processes look before each step.
 struct SeenStep {
-  char who;                    // 'p' the parent acts, 'c' the child
-  const char* action;          // "create", "delete" or "rename"
-  std::u16string name;         // what it acts on
-  std::u16string new_name;     // for "rename"
-  std::u16string asked;        // what the other process then asks for
-  const char16_t* stored;      // the name it must find (nullptr: none)
+  char who;                 // 'p' the parent acts, 'c' the child
+  const char* action;       // "create", "delete" or "rename"
+  std::u16string name;      // what it acts on
+  std::u16string new_name;  // for "rename"
+  std::u16string asked;     // what the other process then asks for
+  const char16_t* stored;   // the name it must find (nullptr: none)
 };
 
 std::u16string StoredName(std::u16string_view path) {
@@ -196,4 +196,3 @@ TEST(Paths, ChangesOfOneProcessAreSeenByAnotherAtOnceInAnyCase) {
 }
 
 }  // namespace
-

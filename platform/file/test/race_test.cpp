@@ -96,7 +96,8 @@ TEST_P(RaceTest, AFolderSwappedForALinkOutLeadsNoCallOutside) {
   std::atomic<int> read_outside{0};
   std::atomic<int> found_outside{0};
   const RacedCall calls[] = {
-      {"create and write", [](int i) { Put(u"\\Data\\new" + std::u16string(1, char16_t(u'a' + i % 26)) + u".txt", "x"); }},
+      {"create and write",
+       [](int i) { Put(u"\\Data\\new" + std::u16string(1, char16_t(u'a' + i % 26)) + u".txt", "x"); }},
       {"read",
        [&](int) {
          if (Get(u"\\Data\\secret.txt") == "host data") ++read_outside;
@@ -113,7 +114,10 @@ TEST_P(RaceTest, AFolderSwappedForALinkOutLeadsNoCallOutside) {
          ce::FindClose(find);
        }},
       {"copy", [](int i) { ce::CopyFile(u"\\Data\\secret.txt", Name(u"copy", i), 0); }},
-      {"rename", [](int i) { ce::MoveFile(Name(u"bait", i), Name(u"moved", i)) || ce::MoveFile(Name(u"moved", i), Name(u"bait", i)); }},
+      {"rename",
+       [](int i) {
+         ce::MoveFile(Name(u"bait", i), Name(u"moved", i)) || ce::MoveFile(Name(u"moved", i), Name(u"bait", i));
+       }},
       {"replace", [](int i) { ce::MoveFileOver(Name(u"copy", i), Name(u"bait", i)); }},
       {"folder", [](int i) { ce::CreateDirectory(Name(u"dir", i)) || ce::RemoveDirectory(Name(u"dir", i)); }},
       {"delete", [](int i) { ce::DeleteFile(Name(u"bait", i)); }},

@@ -99,7 +99,9 @@ void DialogFields::Gather(std::vector<Write>& into, Write write) {
   into.push_back(std::move(write));
 }
 
-void DialogFields::SetFieldText(int field, std::u16string_view text) { Gather(pending_, {field, std::u16string(text)}); }
+void DialogFields::SetFieldText(int field, std::u16string_view text) {
+  Gather(pending_, {field, std::u16string(text)});
+}
 
 void DialogFields::SetProgressBar(int position) { Gather(pending_, {kFieldProgressBar, {}, position}); }
 
@@ -153,9 +155,7 @@ INT_PTR TransferDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
       SetTimer(dialog, kThreadWatchTimer, kThreadWatchPeriodMs, nullptr);
       ApplyDisplayMode(dialog);
       return 1;
-    case kShowFieldWrites:
-      ShowFieldWrites(dialog, shell.fields.Take());
-      return 1;
+    case kShowFieldWrites: ShowFieldWrites(dialog, shell.fields.Take()); return 1;
     case kTransferThreadEnding:
       if (shell.transfer_thread) WaitForSingleObject(shell.transfer_thread, kThreadEndingWaitMs);
       EndWhenThreadHasEnded(dialog);

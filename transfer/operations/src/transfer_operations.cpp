@@ -34,7 +34,8 @@ int PutReceivedFileInPlace(Engine& e, std::string_view target) {
     // from here on gives it its read-only attribute back.
     ce::DWORD after = 0;
     RecoveryJournal* journal = RecoveryJournal::Active();
-    if (journal && GetAttributes(e.receive_path, &after) == 0) journal->EnterReplacing(e.receive_path, target, before, after);
+    if (journal && GetAttributes(e.receive_path, &after) == 0)
+      journal->EnterReplacing(e.receive_path, target, before, after);
     SetAttributes(target, attributes & ~ce::FILE_ATTRIBUTE_READONLY);
   }
   if (PutWorkingFileInPlace(e.receive_path, target, before) == 0) return 0;
