@@ -10,7 +10,10 @@
 //           ratio of what a user would run instead to move the same files
 //           over the same loopback, rsync to an rsync daemon. The IrDA rows
 //           are printed twice, the second time without the pause the link
-//           keeps before its first look for a peer ("(-1 s)").
+//           keeps before its first look for a peer ("(-1 s)"); one more IrDA
+//           row receives the 500 small files into a folder that already
+//           holds 5,000 others, as a ratio of its time (without the pause)
+//           to receiving them into an empty folder (aim: at most 1.5).
 // Each time is the whole run of the sending program (start, connect, identity,
 // files, end); every received file is checked against what was sent.
 //
@@ -58,12 +61,13 @@ struct Options {
 // when it failed or the files did not arrive.
 double ProgramRun(const Options& o, const Terminal* server, const std::string& server_link, const Terminal& sender,
                   const std::string& sender_link, const FileSet& set, const fs::path& arrived_in,
-                  const std::string& destination) {
+                  const std::string& destination, const FileSet* already_there = nullptr) {
   PutFiles(sender.Files() / "Temp" / "SET", set);
   int server_pid = -1;
   if (server) {
     fs::remove_all(server->Files() / "Recv");
     fs::create_directories(server->Files() / "Recv");
+    if (already_there) PutFiles(server->Files() / "Recv", *already_there);
     server_pid = server->Spawn({(BinDir() / o.program).string(), server_link});
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the waiting end opens its port
   }
@@ -193,14 +197,36 @@ int main(int argc, char** argv) {
     }
   }
   if (o.Runs("irda")) {
+    const double pause = kirp::kDiscoveryPauseMs / 1000.0;
+    double small_seconds = -1;
     for (const FileSet* set : {&one, &large, &small}) {
       const double t =
           ProgramRun(o, &b, "/Y={IrDA,115200,I}", a, "/Y={IrDA,115200,H}", *set, b.Files() / "Recv", "\\Recv\\");
       const double base = rsync_copy(*set);
       Row("IrDA", set->label, *set, "rsync to rsync daemon", t, base, false);
-      Row("IrDA", set->label + " (-1 s)", *set, "rsync to rsync daemon",
-          t < 0 ? t : t - kirp::kDiscoveryPauseMs / 1000.0, base, false);
+      Row("IrDA", set->label + " (-1 s)", *set, "rsync to rsync daemon", t < 0 ? t : t - pause, base, false);
+      if (set == &small && t >= 0) small_seconds = t - pause;
     }
+    // The same 500 files into a folder of 5,000: the receiver's look-ups in
+    // a full folder against an empty one.
+    FileSet crowd{"5,000 files already there", {}};
+    for (int i = 0; i < 5000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "OLD%04d.BIN", i);
+      crowd.files.push_back({name, RandomBytes(random, 64)});
+    }
+    const double t =
+        ProgramRun(o, &b, "/Y={IrDA,115200,I}", a, "/Y={IrDA,115200,H}", small, b.Files() / "Recv", "\\Recv\\", &crowd);
+    if (t < 0 || small_seconds <= 0) {
+      std::fprintf(g_table, "| IrDA   | 500 files into 5,000 (-1 s)  | %9.3f | into an empty folder     | FAILED   |\n",
+                   small.Size() / 1048576.0);
+    } else {
+      std::fprintf(g_table,
+                   "| IrDA   | 500 files into 5,000 (-1 s)  | %9.3f | into an empty folder     | %8.4f | %.2f s "
+                   "against %.2f s (aim: at most 1.5)\n",
+                   small.Size() / 1048576.0, (t - pause) / small_seconds, t - pause, small_seconds);
+    }
+    std::fflush(g_table);
   }
   if (o.Runs("tcp")) {
     for (const FileSet* set : {&one, &large, &small}) {

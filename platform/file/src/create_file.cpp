@@ -34,7 +34,8 @@ HANDLE OpenExisting(const std::shared_ptr<TerminalFiles>& files, const Resolved&
   if (r.is_root || r.IsDirectory() || !S_ISREG(r.st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   if (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)) return Fail(ERROR_INVALID_PARAMETER);
-  StoredEntry stored = StoredEntryOf(r.parent, r.host_name);
+  FolderIndex& index = files->Index();
+  StoredEntry stored = index.EntryOf(r.parent, r.host_name);
   if (((access & GENERIC_WRITE) || truncate) && WriteProtected(stored.attributes)) return Fail(ERROR_ACCESS_DENIED);
   auto file = OpenTreeFile(files, r, access, share, 0);
   if (!file) return InvalidHandle();
@@ -45,7 +46,7 @@ HANDLE OpenExisting(const std::shared_ptr<TerminalFiles>& files, const Resolved&
   if (disposition == CREATE_ALWAYS) {
     // Replacing a file gives it the new attributes; its creation time stays.
     stored.attributes = attributes & kSettableFileAttributes;
-    SetStoredEntry(r.parent, r.host_name, stored);
+    index.SetEntries(r.parent, {{r.host_name, stored}});
   }
   HANDLE h = InsertHandle(file);
   SetLastError((disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -59,7 +60,7 @@ HANDLE CreateNew(const std::shared_ptr<TerminalFiles>& files, const Resolved& r,
   StoredEntry stored;
   stored.attributes = attributes & kSettableFileAttributes;
   if (!TerminalClockIsHost()) stored.creation = TerminalFileTimeNow();
-  SetStoredEntry(r.parent, r.host_name, stored);  // also clears what a vanished namesake left
+  files->Index().SetEntries(r.parent, {{r.host_name, stored}});  // also clears what a vanished namesake left
   file->MarkWritten();
   HANDLE h = InsertHandle(file);
   SetLastError(ERROR_SUCCESS);

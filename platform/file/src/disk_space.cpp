@@ -79,7 +79,9 @@ BOOL GetDiskFreeSpaceEx(std::u16string_view path, std::uint64_t* free_to_caller,
     return 0;
   }
   struct statvfs vfs {};
-  if (::statvfs(r->target.c_str(), &vfs) != 0) {
+  std::optional<HostFolder> folder = r->IsDirectory() ? OpenFolder(*r) : std::optional<HostFolder>(r->target_parent);
+  if (!folder) return 0;
+  if (::fstatvfs(folder->Fd(), &vfs) != 0) {
     SetLastError(ErrorFromErrno(errno));
     return 0;
   }

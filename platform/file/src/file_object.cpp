@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "attribute_table.h"
 #include "ce/file.h"
@@ -14,8 +15,6 @@
 namespace ce {
 
 namespace {
-
-FILETIME ToFileTime(const timespec& ts) { return FileTimeFromUnix(ts.tv_sec, ts.tv_nsec); }
 
 timespec ToTimespec(const FILETIME& ft) {
   std::int64_t s, ns;
@@ -36,8 +35,8 @@ std::uint64_t TerminalFileTimeNow() {
 
 bool TerminalClockIsHost() { return Terminal::Current().Conf().GetInt("clock_offset_ms", 0) == 0; }
 
-FileObject::FileObject(std::shared_ptr<TerminalFiles> files, int fd, DWORD access, const struct stat&, OpenSlot slot,
-                       std::filesystem::path dir, std::string name)
+FileObject::FileObject(std::shared_ptr<TerminalFiles> files, int fd, DWORD access, OpenSlot slot, HostFolder dir,
+                       std::string name)
     : files_(std::move(files)), fd_(fd), access_(access), slot_(slot), dir_(std::move(dir)), name_(std::move(name)) {}
 
 FileObject::~FileObject() {
@@ -187,21 +186,30 @@ BOOL FileObject::Flush() {
   return 1;
 }
 
+namespace {
+
+std::uint64_t FileTimeOf(const struct statx_timestamp& t) {
+  return FileTimeValue(FileTimeFromUnix(t.tv_sec, t.tv_nsec));
+}
+
+std::optional<std::uint64_t> BirthOf(const struct statx& sx) {
+  if (!(sx.stx_mask & STATX_BTIME)) return std::nullopt;
+  return FileTimeOf(sx.stx_btime);
+}
+
+}  // namespace
+
 BOOL FileObject::GetTimes(FILETIME* creation, FILETIME* last_access, FILETIME* last_write) {
   struct statx sx {};
   if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
     SetLastError(ErrorFromErrno(errno));
     return 0;
   }
-  auto ts = [](const struct statx_timestamp& t) { return timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)}; };
-  if (last_access) *last_access = ToFileTime(ts(sx.stx_atime));
-  if (last_write) *last_write = ToFileTime(ts(sx.stx_mtime));
+  if (last_access) *last_access = MakeFileTime(FileTimeOf(sx.stx_atime));
+  if (last_write) *last_write = MakeFileTime(FileTimeOf(sx.stx_mtime));
   if (creation) {
-    StoredEntry stored = StoredEntryOf(dir_, name_);
-    if (stored.creation != 0)
-      *creation = MakeFileTime(stored.creation);
-    else
-      *creation = ToFileTime(ts((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime));
+    const StoredEntry stored = files_->Index().EntryOf(dir_, name_);
+    *creation = MakeFileTime(ShownCreation(stored, BirthOf(sx), FileTimeOf(sx.stx_mtime)));
   }
   return 1;
 }
@@ -211,6 +219,8 @@ BOOL FileObject::SetTimes(const FILETIME* creation, const FILETIME* last_access,
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
+  struct statx before {};
+  const bool times_known = ::statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &before) == 0;
   {
     std::lock_guard g(lock_);
     timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
@@ -222,20 +232,35 @@ BOOL FileObject::SetTimes(const FILETIME* creation, const FILETIME* last_access,
     }
     if (last_write) written_ = false;  // the time set stays
   }
-  if (creation) {
-    TreeLock lock(*files_);
-    StoredEntry stored = StoredEntryOf(dir_, name_);
-    stored.creation = FileTimeValue(*creation);
-    if (!SetStoredEntry(dir_, name_, stored)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return 0;
-    }
+  if (!creation && !last_write) return 1;
+  if (!times_known) {
+    SetLastError(ErrorFromErrno(errno));
+    return 0;
+  }
+  // The creation time to show from now on: the one given, else the one shown
+  // so far (which a new last-write time must not move). The table keeps it
+  // only where the file would not show it by itself.
+  TreeLock lock(*files_);
+  FolderIndex& index = files_->Index();
+  const StoredEntry stored = index.EntryOf(dir_, name_);
+  const std::optional<std::uint64_t> birth = BirthOf(before);
+  const std::uint64_t old_write = FileTimeOf(before.stx_mtime);
+  const std::uint64_t new_write = last_write ? FileTimeValue(*last_write) : old_write;
+  const std::uint64_t shown = creation ? FileTimeValue(*creation) : ShownCreation(stored, birth, old_write);
+  StoredEntry next = stored;
+  next.creation = 0;
+  if (ShownCreation(next, birth, new_write) != shown) next.creation = shown;
+  if (!index.SetEntries(dir_, {{name_, next}})) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
   }
   return 1;
 }
 
 std::shared_ptr<FileObject> OpenTreeFile(const std::shared_ptr<TerminalFiles>& files, const Resolved& entry,
                                          DWORD access, DWORD share, int create_flags) {
+  // Non-blocking so that no special file put in a file's place can hold the
+  // open up; a regular file reads and writes the same either way.
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | create_flags;
   if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
     flags |= O_RDWR;
@@ -243,27 +268,29 @@ std::shared_ptr<FileObject> OpenTreeFile(const std::shared_ptr<TerminalFiles>& f
     flags |= O_WRONLY;
   else
     flags |= O_RDONLY;
-  const std::filesystem::path& path = entry.exists ? entry.target : entry.Host();
-  int fd = ::open(path.c_str(), flags, 0666);
+  const bool create = (create_flags & O_CREAT) != 0;
+  const HostFolder& folder = create ? entry.parent : entry.target_parent;
+  const std::string& name = create ? entry.host_name : entry.target_name;
+  int fd = ::openat(folder.Fd(), name.c_str(), flags, 0666);
   if (fd < 0) {
-    SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
+    SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
     return nullptr;
   }
   // A file made here goes again when it cannot be kept open.
   auto fail = [&](DWORD err) -> std::shared_ptr<FileObject> {
     ::close(fd);
-    if (create_flags & O_CREAT) ::unlink(path.c_str());
+    if (create) ::unlinkat(folder.Fd(), name.c_str(), 0);
     SetLastError(err);
     return nullptr;
   };
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   OpenTable& opens = files->Opens();
   if (DWORD err = opens.CheckShare(st.st_dev, st.st_ino, access, share); err != 0) return fail(err);
   OpenSlot slot;
   if (!opens.Add(st.st_dev, st.st_ino, access, share, &slot)) return fail(ERROR_TOO_MANY_OPEN_FILES);
-  return std::make_shared<FileObject>(files, fd, access, st, slot, entry.parent, entry.host_name);
+  if (create) files->Index().NamesChanged(folder, {name}, {});
+  return std::make_shared<FileObject>(files, fd, access, slot, entry.parent, entry.host_name);
 }
 
 }  // namespace ce

@@ -17,8 +17,8 @@ namespace ce {
 class FileObject : public IoObject {
  public:
   // Takes over `fd`, whose open is recorded in the terminal's table at `slot`.
-  FileObject(std::shared_ptr<TerminalFiles> files, int fd, DWORD access, const struct stat& st, OpenSlot slot,
-             std::filesystem::path dir, std::string name);
+  FileObject(std::shared_ptr<TerminalFiles> files, int fd, DWORD access, OpenSlot slot, HostFolder dir,
+             std::string name);
   ~FileObject() override;
 
   const char* Kind() const override { return "file"; }
@@ -43,14 +43,15 @@ class FileObject : public IoObject {
   int fd_;
   DWORD access_;
   OpenSlot slot_;
-  std::filesystem::path dir_;  // where it was opened, for its creation time
+  HostFolder dir_;  // where it was opened, for its creation time
   std::string name_;
   bool written_ = false;
 };
 
-// Opens an existing regular file for CreateFile and CopyFile: checks the
-// share modes of every open of the file in the terminal and records this
-// one. The TreeLock must be held. Null with the last error set.
+// Opens the file of `entry` for CreateFile and CopyFile (with O_CREAT |
+// O_EXCL in `create_flags`, makes it new): checks the share modes of every
+// open of the file in the terminal and records this one. The TreeLock must
+// be held. Null with the last error set.
 std::shared_ptr<FileObject> OpenTreeFile(const std::shared_ptr<TerminalFiles>& files, const Resolved& entry,
                                          DWORD access, DWORD share, int create_flags);
 

@@ -30,12 +30,13 @@ class FindObject : public HandleObject {
     std::string host_name;
   };
 
-  FindObject(std::shared_ptr<TerminalFiles> files, std::filesystem::path dir, bool in_root, std::vector<Entry> entries)
+  FindObject(std::shared_ptr<TerminalFiles> files, HostFolder dir, CePath dir_path, std::vector<Entry> entries)
       : files_(std::move(files)),
         dir_(std::move(dir)),
-        in_root_(in_root),
+        dir_path_(std::move(dir_path)),
+        in_root_(dir_path_.components.empty()),
         entries_(std::move(entries)),
-        table_(ReadAttributeTable(dir_)),
+        table_(files_->Index().Table(dir_)),
         mounts_(in_root_ ? ListedMounts() : std::vector<std::u16string>{}) {}
 
   const char* Kind() const override { return "find"; }
@@ -51,16 +52,19 @@ class FindObject : public HandleObject {
 
  private:
   bool Fill(const Entry& e, WIN32_FIND_DATA* data) const {
-    std::filesystem::path path = dir_ / e.host_name;
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) != 0) return false;
-    if (S_ISLNK(lst.st_mode)) {
-      char real[PATH_MAX];
-      if (::realpath(path.c_str(), real) == nullptr || !InsideTree(*files_, real)) return false;
-      path = real;
-    }
     struct statx sx {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+    if (::statx(dir_.Fd(), e.host_name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+      return false;
+    if (S_ISLNK(sx.stx_mode)) {
+      // Shown only when it leads to a place inside the tree.
+      CePath path = dir_path_;
+      path.components.push_back(e.name);
+      auto target = Resolve(*files_, path);
+      if (!target || !target->exists) return false;
+      if (::statx(target->target_parent.Fd(), target->target_name.c_str(), AT_SYMLINK_NOFOLLOW,
+                  STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
+    }
     const bool folder = S_ISDIR(sx.stx_mode);
     if (!folder && !S_ISREG(sx.stx_mode)) return false;
     StoredEntry stored;
@@ -69,9 +73,10 @@ class FindObject : public HandleObject {
     data->dwFileAttributes = ComposeAttributes(folder, mount, stored.attributes);
     data->ftLastWriteTime = FromStatx(sx.stx_mtime);
     data->ftLastAccessTime = FromStatx(sx.stx_atime);
-    data->ftCreationTime = stored.creation != 0 ? MakeFileTime(stored.creation)
-                           : (sx.stx_mask & STATX_BTIME) ? FromStatx(sx.stx_btime)
-                                                          : data->ftLastWriteTime;
+    const std::optional<std::uint64_t> birth =
+        (sx.stx_mask & STATX_BTIME) ? std::optional<std::uint64_t>(FileTimeValue(FromStatx(sx.stx_btime)))
+                                    : std::nullopt;
+    data->ftCreationTime = MakeFileTime(ShownCreation(stored, birth, FileTimeValue(data->ftLastWriteTime)));
     const std::uint64_t size = folder ? 0 : sx.stx_size;
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(size);
@@ -81,7 +86,8 @@ class FindObject : public HandleObject {
   }
 
   std::shared_ptr<TerminalFiles> files_;
-  std::filesystem::path dir_;
+  HostFolder dir_;
+  CePath dir_path_;
   bool in_root_;
   std::vector<Entry> entries_;
   AttributeTable table_;
@@ -92,26 +98,28 @@ class FindObject : public HandleObject {
 bool HasWildcards(std::u16string_view s) { return s.find_first_of(u"*?") != std::u16string_view::npos; }
 
 // The names of `dir` that the platform can show and that match `pattern`.
-std::vector<FindObject::Entry> MatchingEntries(const std::filesystem::path& dir, std::u16string_view pattern) {
+std::vector<FindObject::Entry> MatchingEntries(TerminalFiles& files, const HostFolder& dir,
+                                               std::u16string_view pattern) {
   std::vector<FindObject::Entry> out;
   if (!HasWildcards(pattern)) {
     auto utf8 = Utf16ToUtf8Strict(pattern);
     if (!utf8) return out;
-    if (auto found = FindEntryNoCase(dir, *utf8))
+    struct stat st;
+    std::optional<std::string> found;
+    if (::fstatat(dir.Fd(), utf8->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      found = *utf8;
+    else
+      found = files.Index().FindNoCase(dir, *utf8);
+    if (found)
       if (auto name = Utf8ToUtf16Strict(*found)) out.push_back({*name, *found});
     return out;
   }
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return out;
-  while (dirent* e = ::readdir(d)) {
-    std::string host = e->d_name;
-    // ':' marks the service's own files; names the platform cannot hold stay hidden.
-    if (host == "." || host == ".." || host.find(':') != std::string::npos) continue;
+  for (std::string& host : files.Index().Names(dir)) {
+    // Names the platform cannot hold stay hidden.
     auto name = Utf8ToUtf16Strict(host);
     if (!name || CheckCeName(*name, false) != 0) continue;
-    if (WildcardMatch(pattern, *name)) out.push_back({*name, host});
+    if (WildcardMatch(pattern, *name)) out.push_back({std::move(*name), std::move(host)});
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(), [](const FindObject::Entry& a, const FindObject::Entry& b) {
     std::u16string ua = AsciiUpper(a.name), ub = AsciiUpper(b.name);
     return ua != ub ? ua < ub : a.name < b.name;
@@ -140,7 +148,10 @@ HANDLE FindFirstFile(std::u16string_view pattern, WIN32_FIND_DATA* data) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return InvalidHandle();
   }
-  auto find = std::make_shared<FindObject>(files, dir->target, dir->is_root, MatchingEntries(dir->target, name));
+  auto host_dir = OpenFolder(*dir);
+  if (!host_dir) return InvalidHandle();
+  auto entries = MatchingEntries(*files, *host_dir, name);
+  auto find = std::make_shared<FindObject>(files, std::move(*host_dir), dir->path, std::move(entries));
   if (!find->Next(data)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return InvalidHandle();

@@ -214,6 +214,31 @@ TEST(Copy, FailIfExistsAndReplacing) {
   EXPECT_FAILS_WITH(ce::CopyFile(u"\\src.txt", u"\\nofolder\\x.txt", 0), ce::ERROR_PATH_NOT_FOUND);
 }
 
+// A copy killed half-way leaves its hidden working file ":copy-PID-N" beside
+// the target; the next look at that folder by any process removes it, and
+// leaves the working file of a copy whose process still runs.
+TEST(Copy, WhatAKilledCopyLeftGoesAtTheNextLookAtItsFolder) {
+  ce::test::TempTerminal term;
+  ASSERT_TRUE(ce::CreateDirectory(u"\\Data"));
+  ASSERT_TRUE(Put(u"\\Data\\kept.txt", "x"));
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const auto folder = term.Files() / "Data";
+  const std::string left = ":copy-" + std::to_string(ended) + "-0";
+  const std::string running = ":copy-" + std::to_string(::getpid()) + "-99";
+  std::ofstream(folder / left) << "half a copy";
+  std::ofstream(folder / running) << "a copy under way";
+
+  ce::WIN32_FIND_DATA data;
+  ce::UniqueHandle find(ce::FindFirstFile(u"\\Data\\*", &data));
+  ASSERT_TRUE(find);
+  EXPECT_EQ(data.cFileName, u"kept.txt");
+  EXPECT_FALSE(ce::FindNextFile(find.get(), &data)) << "working files are never shown";
+  EXPECT_FALSE(std::filesystem::exists(folder / left));
+  EXPECT_TRUE(std::filesystem::exists(folder / running));
+}
+
 TEST(Folders, CreateAndRemove) {
   ce::test::TempTerminal term;
   ASSERT_TRUE(ce::CreateDirectory(u"\\Temp\\"));

@@ -7,10 +7,12 @@
 #include "ce/file.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/text.h"
+#include "child_process.h"
 #include "file_test_util.h"
 
 namespace {
 
+using filetest::Child;
 using filetest::Get;
 using filetest::Put;
 
@@ -115,6 +117,82 @@ TEST(Paths, MissingFileAndMissingFolder) {
   EXPECT_EQ(Get(u"\\nofolder\\x.txt"), "<error 3>");
   EXPECT_EQ(Get(u"\\file.txt\\x.txt"), "<error 3>");  // a file on the way is no folder
   EXPECT_FAILS_WITH(ce::CreateDirectory(u"\\a\\b"), ce::ERROR_PATH_NOT_FOUND);
+}
+
+// Another process of the terminal sees each change at once, whatever case
+// it asks in, also when it had looked at the folder before (what it knew of
+// the folder then no longer holds). Both processes look before each step.
+struct SeenStep {
+  char who;                 // 'p' the parent acts, 'c' the child
+  const char* action;       // "create", "delete" or "rename"
+  std::u16string name;      // what it acts on
+  std::u16string new_name;  // for "rename"
+  std::u16string asked;     // what the other process then asks for
+  const char16_t* stored;   // the name it must find (nullptr: none)
+};
+
+std::u16string StoredName(std::u16string_view path) {
+  ce::WIN32_FIND_DATA data;
+  ce::UniqueHandle find(ce::FindFirstFile(path, &data));
+  return find ? data.cFileName : u"<none>";
+}
+
+bool Act(const SeenStep& s) {
+  if (std::string_view(s.action) == "create") return Put(s.name, "x");
+  if (std::string_view(s.action) == "delete") return ce::DeleteFile(s.name);
+  return ce::MoveFile(s.name, s.new_name);
+}
+
+// What the asking side sees: the stored name by find and by attributes.
+bool Sees(const SeenStep& s) {
+  const std::u16string want = s.stored ? s.stored : u"<none>";
+  const bool there = ce::GetFileAttributes(s.asked) != ce::INVALID_FILE_ATTRIBUTES;
+  return StoredName(s.asked) == want && there == (s.stored != nullptr);
+}
+
+TEST(Paths, ChangesOfOneProcessAreSeenByAnotherAtOnceInAnyCase) {
+  ce::test::TempTerminal term;
+  ASSERT_TRUE(ce::CreateDirectory(u"\\Docs"));
+  ASSERT_TRUE(Put(u"\\Docs\\Old.txt", "x"));
+  const SeenStep steps[] = {
+      {'p', "create", u"\\Docs\\Report.TXT", {}, u"\\DOCS\\report.txt", u"Report.TXT"},
+      {'c', "create", u"\\docs\\MEMO.txt", {}, u"\\Docs\\memo.TXT", u"MEMO.txt"},
+      {'p', "rename", u"\\Docs\\report.txt", u"\\Docs\\REPORT.txt", u"\\docs\\Report.Txt", u"REPORT.txt"},
+      {'c', "rename", u"\\Docs\\memo.txt", u"\\Docs\\Notes.txt", u"\\Docs\\MEMO.TXT", nullptr},
+      {'p', "delete", u"\\DOCS\\OLD.TXT", {}, u"\\Docs\\old.txt", nullptr},
+      {'c', "create", u"\\Docs\\old.TXT", {}, u"\\DOCS\\OLD.txt", u"old.TXT"},
+      {'p', "delete", u"\\Docs\\notes.TXT", {}, u"\\Docs\\Notes.txt", nullptr},
+  };
+  // Each side looks at the folder first, so that what it knows of it is warm.
+  StoredName(u"\\Docs\\nothing");
+  Child child([&](Child& self) {
+    int failures = 0;
+    for (const SeenStep& s : steps) {
+      StoredName(s.asked);
+      if (s.who == 'c') {
+        failures += !Act(s);
+        self.Tell('d');
+      } else {
+        self.Hear();
+        self.Tell(Sees(s) ? 'y' : 'n');
+      }
+    }
+    return failures;
+  });
+  for (const SeenStep& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.who << " " << s.action << " " << ce::Utf16ToUtf8(s.name));
+    StoredName(s.asked);
+    if (s.who == 'p') {
+      ASSERT_TRUE(Act(s));
+      child.Say('g');
+      EXPECT_EQ(child.Listen(), 'y') << "the child sees it";
+    } else {
+      ASSERT_EQ(child.Listen(), 'd');
+      EXPECT_EQ(StoredName(s.asked), s.stored ? s.stored : u"<none>");
+      EXPECT_EQ(ce::GetFileAttributes(s.asked) != ce::INVALID_FILE_ATTRIBUTES, s.stored != nullptr);
+    }
+  }
+  EXPECT_EQ(child.Wait(), 0) << "the child's own changes all worked";
 }
 
 }  // namespace

@@ -66,9 +66,15 @@ void StatusDisplay::ShowProgress(int step, int transfer_kind, const TransferProg
     SetText(kFieldFunction, TransferFunctionText(transfer_kind));
     SetText(kFieldFileName, progress.name);
     bar_ = 0;
+    fields_.EndOfWrites(true);
     return;
   }
   if (step != kProgressBytes) return;
+  ShowBytes(progress);
+  fields_.EndOfWrites(false);
+}
+
+void StatusDisplay::ShowBytes(const TransferProgress& progress) {
   if (percent_ == 100) {  // a new file began
     percent_ = 0;
     MoveBar(0);
@@ -87,6 +93,11 @@ void StatusDisplay::ShowProgress(int step, int transfer_kind, const TransferProg
 }
 
 void StatusDisplay::ShowFunctionText(int kind, std::string_view name) {
+  ShowCommand(kind, name);
+  fields_.EndOfWrites(false);
+}
+
+void StatusDisplay::ShowCommand(int kind, std::string_view name) {
   if (kind == kFunctionPercent100) {
     SetText(kFieldPercent, "100");
     return;

@@ -17,6 +17,8 @@ namespace {
 constexpr const char16_t* kOwnerMutex = u"KIRP_MRL recovery journal";
 constexpr const char* kJournalTemp = "\\Windows\\KIRP_MRL.JN$";
 constexpr ce::DWORD kJournalMax = 64 * 1024;
+constexpr std::size_t kWholeWriteMax = 4096;  // one page: a write of it at the start is never cut
+constexpr std::string_view kEndLine = "E";
 
 std::atomic<RecoveryJournal*> g_active{nullptr};
 
@@ -77,6 +79,8 @@ RecoveryJournal::RecoveryJournal(ce::HANDLE owner) : owner_(owner) {}
 RecoveryJournal::~RecoveryJournal() {
   RecoveryJournal* self = this;
   g_active.compare_exchange_strong(self, nullptr);
+  CloseFile();
+  if (entries_.empty()) RemoveFile();
   ce::ReleaseMutex(owner_);
   ce::CloseHandle(owner_);
 }
@@ -90,7 +94,9 @@ void RecoveryJournal::Load() {
   while (start < text->size()) {
     std::size_t end = text->find('\n', start);
     if (end == std::string::npos) end = text->size();
-    const auto fields = Fields(std::string_view(*text).substr(start, end - start));
+    const std::string_view line = std::string_view(*text).substr(start, end - start);
+    if (line == kEndLine) break;  // what follows is left from a longer state
+    const auto fields = Fields(line);
     start = end + 1;
     if (fields.size() == 2 && fields[0] == "W" && !fields[1].empty()) {
       entries_.push_back({fields[1], {}, std::nullopt, 0});
@@ -125,6 +131,8 @@ void RecoveryJournal::PutRight() {
 bool RecoveryJournal::Set(Entry entry) {
   for (Entry& e : entries_) {
     if (EqualNoCase(e.working, entry.working) == 0) {
+      if (e.working == entry.working && e.target == entry.target && e.before == entry.before && e.after == entry.after)
+        return true;  // already written so
       e = std::move(entry);
       return Write();
     }
@@ -153,10 +161,7 @@ std::vector<std::string> RecoveryJournal::WorkingFiles() const {
 }
 
 bool RecoveryJournal::Write() {
-  if (entries_.empty()) {
-    ce::DWORD ignored = 0;
-    return GetAttributes(kJournalPath, &ignored) != 0 || DeletePath(kJournalPath) == 0;
-  }
+  if (entries_.empty() && file_ == nullptr) return RemoveFile();
   std::string text;
   for (const Entry& e : entries_) {
     if (e.target.empty()) {
@@ -165,18 +170,53 @@ bool RecoveryJournal::Write() {
       text += "R\t" + e.working + "\t" + e.target + "\t" + (e.before ? Hex(*e.before) : "") + "\t" + Hex(e.after) + "\n";
     }
   }
+  text += std::string(kEndLine) + "\n";
+  return text.size() <= kWholeWriteMax ? WriteInPlace(text) : WriteBeside(text);
+}
+
+bool RecoveryJournal::WriteInPlace(const std::string& text) {
+  if (file_ == nullptr) {
+    auto path = ToPlatformPath(kJournalPath);
+    if (!path) return false;
+    const ce::HANDLE h =
+        ce::CreateFile(*path, ce::GENERIC_READ | ce::GENERIC_WRITE, ce::FILE_SHARE_READ, ce::OPEN_ALWAYS, 0);
+    if (!ce::IsValidHandle(h)) return false;
+    file_ = h;
+  }
+  ce::DWORD written = 0;
+  if (SeekFile(file_, 0, ce::FILE_BEGIN) != 0 ||
+      WriteBytes(file_, text.data(), static_cast<ce::DWORD>(text.size()), &written) != 0 || written != text.size()) {
+    CloseFile();
+    return false;
+  }
+  return true;
+}
+
+bool RecoveryJournal::WriteBeside(const std::string& text) {
+  CloseFile();
   ce::HANDLE h = nullptr;
   if (CreateForWrite(kJournalTemp, ce::FILE_ATTRIBUTE_NORMAL, &h) != 0) return false;
   ce::DWORD written = 0;
   const bool whole = WriteBytes(h, text.data(), static_cast<ce::DWORD>(text.size()), &written) == 0 &&
                      written == text.size();
-  if (CloseFile(h) != 0 || !whole) {
+  if (kirp::CloseFile(h) != 0 || !whole) {
     DeletePath(kJournalTemp);
     return false;
   }
   auto from = ToPlatformPath(kJournalTemp);
   auto to = ToPlatformPath(kJournalPath);
   return from && to && ce::MoveFileOver(*from, *to);
+}
+
+void RecoveryJournal::CloseFile() {
+  if (file_ == nullptr) return;
+  kirp::CloseFile(file_);
+  file_ = nullptr;
+}
+
+bool RecoveryJournal::RemoveFile() {
+  ce::DWORD ignored = 0;
+  return GetAttributes(kJournalPath, &ignored) != 0 || DeletePath(kJournalPath) == 0;
 }
 
 }  // namespace kirp

@@ -115,12 +115,18 @@ int PutWorkingFileInPlace(std::string_view working, std::string_view target, std
                           InUseTarget in_use) {
   ce::DWORD after = 0;
   if (GetAttributes(working, &after) != 0) return -1;
-  if (!target_attributes) {
-    ce::DWORD now = 0;
-    if (GetAttributes(target, &now) == 0) target_attributes = now;
-  }
+  std::optional<ce::DWORD> now;
+  if (ce::DWORD found = 0; GetAttributes(target, &found) == 0) now = found;
+  if (!target_attributes) target_attributes = now;
+  // The journal's entry of the working file (delete it if it is still
+  // there) is all the next run needs unless the target's attributes were
+  // changed for the step, or the target would show other attributes than
+  // the file's if the run were cut off between the file taking its place and
+  // its attributes being carried over.
+  const bool attributes_to_put_right =
+      (now && target_attributes != now) || after != now.value_or(ce::FILE_ATTRIBUTE_NORMAL);
   RecoveryJournal* journal = RecoveryJournal::Active();
-  if (journal) journal->EnterReplacing(working, target, target_attributes, after);
+  if (journal && attributes_to_put_right) journal->EnterReplacing(working, target, target_attributes, after);
   if (PutInPlace(working, target, in_use) != 0) return -1;
   if (journal) journal->Remove(working);
   return 0;

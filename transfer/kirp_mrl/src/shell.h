@@ -6,8 +6,10 @@
 // transfer flags, and ends the process with the thread's exit code.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ce/handle.h"
 #include "ce/types.h"
@@ -45,11 +47,28 @@ class DialogTimerFlags : public TransferFlags {
 };
 
 // The transfer dialog's fields as the status display writes them from the
-// transfer thread (each call is served by the dialog's thread).
+// transfer thread: the writes of a step are gathered and handed to the
+// dialog's thread at its end (a file's start with its first bytes) through a
+// mailbox, with one message posted when the mailbox was empty. The transfer
+// thread never waits for the dialog.
 class DialogFields : public TransferDialogFields {
  public:
+  struct Write {
+    int field;  // kFieldProgressBar: `position`
+    std::u16string text;
+    int position = 0;
+  };
   void SetFieldText(int field, std::u16string_view text) override;
   void SetProgressBar(int position) override;
+  void EndOfWrites(bool more_soon) override;
+  // The writes handed over so far, taken out (on the dialog's thread).
+  std::vector<Write> Take();
+
+ private:
+  static void Gather(std::vector<Write>& into, Write write);
+  std::vector<Write> pending_;  // the transfer thread's own
+  std::mutex lock_;
+  std::vector<Write> mailbox_;
 };
 
 // The shell's module data; written on the main thread, but for the flags.

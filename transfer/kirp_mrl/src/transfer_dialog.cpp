@@ -3,6 +3,7 @@
 // transports through the transfer flags, and ends when the thread has ended
 // (with the "End Status" box first when DISP asks for it).
 #include <string>
+#include <utility>
 
 #include "ce/common_controls.h"
 #include "ce/dialog.h"
@@ -28,6 +29,9 @@ constexpr UINT kHideForDisplayMode = WM_USER + 100;
 // Posted by the transfer thread as its last step, so that the dialog ends at
 // once rather than at the thread watch's next tick (which stays, in case).
 constexpr UINT kTransferThreadEnding = WM_USER + 101;
+// Posted by the transfer thread when it handed the status display's writes
+// to a mailbox that was empty: the dialog shows what the mailbox holds.
+constexpr UINT kShowFieldWrites = WM_USER + 102;
 // How long the dialog waits for the thread to be gone after that message.
 constexpr DWORD kThreadEndingWaitMs = 1000;
 
@@ -84,13 +88,54 @@ void DialogTimerFlags::StartTimer(std::uint32_t ms) { SetTimer(Shell().transfer_
 
 void DialogTimerFlags::StopTimer() { KillTimer(Shell().transfer_dialog, kTimeoutTimer); }
 
-void DialogFields::SetFieldText(int field, std::u16string_view text) {
-  SetDlgItemText(Shell().transfer_dialog, field, text);
+void DialogFields::Gather(std::vector<Write>& into, Write write) {
+  // A later write of a field takes the place of an earlier one.
+  for (Write& w : into) {
+    if (w.field == write.field) {
+      w = std::move(write);
+      return;
+    }
+  }
+  into.push_back(std::move(write));
 }
 
-void DialogFields::SetProgressBar(int position) {
-  SendMessage(Shell().progress_bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+void DialogFields::SetFieldText(int field, std::u16string_view text) {
+  Gather(pending_, {field, std::u16string(text)});
 }
+
+void DialogFields::SetProgressBar(int position) { Gather(pending_, {kFieldProgressBar, {}, position}); }
+
+void DialogFields::EndOfWrites(bool more_soon) {
+  if (more_soon || pending_.empty()) return;
+  bool was_empty = false;
+  {
+    std::lock_guard g(lock_);
+    was_empty = mailbox_.empty();
+    for (Write& w : pending_) Gather(mailbox_, std::move(w));
+  }
+  pending_.clear();
+  const HWND dialog = Shell().transfer_dialog;
+  if (was_empty && dialog != nullptr) PostMessage(dialog, kShowFieldWrites, 0, 0);
+}
+
+std::vector<DialogFields::Write> DialogFields::Take() {
+  std::lock_guard g(lock_);
+  return std::exchange(mailbox_, {});
+}
+
+namespace {
+
+void ShowFieldWrites(HWND dialog, const std::vector<DialogFields::Write>& writes) {
+  for (const DialogFields::Write& w : writes) {
+    if (w.field == kFieldProgressBar) {
+      SendMessage(GetDlgItem(dialog, kFieldProgressBar), PBM_SETPOS, static_cast<WPARAM>(w.position), 0);
+    } else {
+      SetDlgItemText(dialog, w.field, w.text);
+    }
+  }
+}
+
+}  // namespace
 
 INT_PTR TransferDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
   ShellData& shell = Shell();
@@ -110,6 +155,7 @@ INT_PTR TransferDlgProc(HWND dialog, UINT msg, WPARAM wp, LPARAM) {
       SetTimer(dialog, kThreadWatchTimer, kThreadWatchPeriodMs, nullptr);
       ApplyDisplayMode(dialog);
       return 1;
+    case kShowFieldWrites: ShowFieldWrites(dialog, shell.fields.Take()); return 1;
     case kTransferThreadEnding:
       if (shell.transfer_thread) WaitForSingleObject(shell.transfer_thread, kThreadEndingWaitMs);
       EndWhenThreadHasEnded(dialog);

@@ -5,6 +5,7 @@
 #include "kirp/engine_handlers.h"
 #include "kirp/engine_operations.h"
 #include "kirp/file_access.h"
+#include "kirp/recovery_journal.h"
 #include "kirp/status_display.h"
 #include "kirp/working_copy.h"
 #include "operation.h"
@@ -29,6 +30,12 @@ int PutReceivedFileInPlace(Engine& e, std::string_view target) {
   std::optional<ce::DWORD> before;
   if (read_only) {
     before = attributes;
+    // In the journal before the target is touched, so that a run cut off
+    // from here on gives it its read-only attribute back.
+    ce::DWORD after = 0;
+    RecoveryJournal* journal = RecoveryJournal::Active();
+    if (journal && GetAttributes(e.receive_path, &after) == 0)
+      journal->EnterReplacing(e.receive_path, target, before, after);
     SetAttributes(target, attributes & ~ce::FILE_ATTRIBUTE_READONLY);
   }
   if (PutWorkingFileInPlace(e.receive_path, target, before) == 0) return 0;

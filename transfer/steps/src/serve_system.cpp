@@ -72,7 +72,10 @@ int StepServeTimeSet(TransferRun& run) {
 
 int StepServeDisplay(TransferRun& run) {
   const std::string_view text = WholeCharacters(TextField(run.Data()), kDisplayTextMax);
-  if (run.dialog != nullptr) run.dialog->SetFieldText(kFieldMessage, ToWide(0, text).value_or(u""));
+  if (run.dialog != nullptr) {
+    run.dialog->SetFieldText(kFieldMessage, ToWide(0, text).value_or(u""));
+    run.dialog->EndOfWrites(false);
+  }
   return AnswerDisplay(run.engine) == 0 ? kStepAwaitNext : kStepJobEnd;
 }
 

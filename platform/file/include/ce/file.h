@@ -150,4 +150,9 @@ BOOL GetDiskFreeSpaceEx(std::u16string_view path, std::uint64_t* free_to_caller,
 // the path is refused. Tools and tests use it; the set's code never does.
 std::optional<std::filesystem::path> HostPathOf(std::u16string_view path);
 
+// Paths are resolved from the descriptor of fs/: the folders on the way in
+// one openat2 call where the kernel has it, else (and with false here, for
+// tests) one folder after the other. Both refuse every link that leads out.
+void UseOpenat2ForTest(bool use);
+
 }  // namespace ce

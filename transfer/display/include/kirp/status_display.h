@@ -68,6 +68,8 @@ class StatusDisplay {
   int Percent() const { return percent_; }
 
  private:
+  void ShowBytes(const TransferProgress& progress);
+  void ShowCommand(int kind, std::string_view name);
   void SetText(int field, std::string_view text);
   void MoveBar(int position);
 

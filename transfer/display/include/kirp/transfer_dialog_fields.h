@@ -20,6 +20,10 @@ class TransferDialogFields {
   virtual void SetFieldText(int field, std::u16string_view text) = 0;
   // The position of the progress bar (field 405), 0 to 100.
   virtual void SetProgressBar(int position) = 0;
+  // The end of one step's writes: a dialog on another thread may take them
+  // all in one message there. With `more_soon` the writes that follow at once
+  // (a file that starts is followed by its bytes) may go with them.
+  virtual void EndOfWrites(bool more_soon) {}
 };
 
 }  // namespace kirp

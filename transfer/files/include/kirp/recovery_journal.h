@@ -13,13 +13,18 @@
 // the journal next deletes every working file it names and gives each target
 // its attributes.
 //
-// The journal is the file \Windows\KIRP_MRL.JNL, there only while it names
-// something, rewritten as a whole at each change (through
-// \Windows\KIRP_MRL.JN$). One run at a time owns it: the owner holds the
-// named mutex "KIRP_MRL recovery journal", which a run that ends, however it
-// ends, lets go. Where no run owns it (the tests of single engine
-// operations, a second run in one terminal) working files are made without
-// an entry.
+// The journal is the file \Windows\KIRP_MRL.JNL. A run keeps it open from
+// its first entry to its end, and each change rewrites it whole from its
+// start in one write, its entries followed by an end line "E" (what stands
+// behind that line is left from a longer state): a write of at most one page
+// at the file's start is made whole or not at all, however the process ends.
+// A longer state is written beside it (\Windows\KIRP_MRL.JN$) and put in
+// its place. The file goes once it names nothing and its run ends (or, at a
+// claim, once what it named is put right). One run at a time owns it: the
+// owner holds the named mutex "KIRP_MRL recovery journal", which a run that
+// ends, however it ends, lets go. Where no run owns it (the tests of single
+// engine operations, a second run in one terminal) working files are made
+// without an entry.
 #pragma once
 #include <memory>
 #include <optional>
@@ -71,8 +76,13 @@ class RecoveryJournal {
   void PutRight();
   bool Set(Entry entry);
   bool Write();
+  bool WriteInPlace(const std::string& text);
+  bool WriteBeside(const std::string& text);
+  void CloseFile();
+  bool RemoveFile();
 
   ce::HANDLE owner_;
+  ce::HANDLE file_ = nullptr;  // the journal, open while the run writes it
   std::vector<Entry> entries_;
 };
 
