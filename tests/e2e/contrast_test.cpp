@@ -373,7 +373,7 @@ TEST_F(ContrastTest, TheDimmingPageWritesEachChangeAndCloseWithoutOkPutsEveryVal
   EXPECT_EQ(Status("automatic switch-off: "), "after 60 s, on battery: off, on external power: off");
 }
 
-TEST_F(ContrastTest, SwitchOffOnExternalPowerComesWithATimeAndValuesMissingAtStartAreDeletedAgain) {
+TEST_F(ContrastTest, SwitchOffOnExternalPowerComesWithATimeAndValuesMissingAtStartAreWrittenAsTheyWereRead) {
   ASSERT_EQ(Termsim({"reg", Dir(), "del", kKey, "ACOffTime"}), 0);
   ASSERT_EQ(Termsim({"reg", Dir(), "del", kKey, "BatteryOffTime"}), 0);
   ASSERT_EQ(Termsim({"reg", Dir(), "del", kKey, "ACEnableOff"}), 0);
@@ -385,9 +385,10 @@ TEST_F(ContrastTest, SwitchOffOnExternalPowerComesWithATimeAndValuesMissingAtSta
   EXPECT_EQ(Reg("BatteryOffTime"), "5");
   Do("click", {"close"});
   EXPECT_EQ(Ended(), 0u);
-  EXPECT_EQ(Reg("ACOffTime"), kMissing);
-  EXPECT_EQ(Reg("BatteryOffTime"), kMissing);
-  EXPECT_EQ(Reg("ACEnableOff"), kMissing);
+  // Missing at start, read as 0 seconds and off: written so.
+  EXPECT_EQ(Reg("ACOffTime"), "0");
+  EXPECT_EQ(Reg("BatteryOffTime"), "0");
+  EXPECT_EQ(Reg("ACEnableOff"), "0");
   EXPECT_EQ(Reg("BatteryEnableOff"), "0");
 }
 
