@@ -37,7 +37,12 @@ void OnLineData();
 
 class LayerSource : public FrameSource {
  public:
-  explicit LayerSource(LayerModule module) : module_(std::move(module)) {}
+  // The exports are found here, when the driver is initialised, under no
+  // lock of the driver's: finding one takes the module table's lock, which a
+  // library's attach or detach holds while it may call into the driver.
+  explicit LayerSource(LayerModule module) : module_(std::move(module)) {
+    resolved_ = ResolveLayer(module_.resolve, &api_, &unresolved_);
+  }
   ~LayerSource() override {
     Stop();
     if (module_.release) module_.release();
@@ -187,7 +192,7 @@ class LayerSource : public FrameSource {
   }
 
   bool StartLayer(std::string* why) {
-    if (!ResolveLayer(module_.resolve, &api_, why)) return Fail(why, why ? *why : "");
+    if (!resolved_) return Fail(why, unresolved_);
     begun_ = true;
     if (api_.revision() != static_cast<int>(kRevision)) return Fail(why, "the imager does not start");
     // Properties 0..8, answered in place.
@@ -374,6 +379,8 @@ class LayerSource : public FrameSource {
 
   LayerModule module_;
   LayerApi api_;
+  bool resolved_ = false;
+  std::string unresolved_;  // why not
   bool begun_ = false, powered_ = false, vsync_ = false;
   bool reserved_[3] = {}, bound_[3] = {};
   void* view_[3] = {};

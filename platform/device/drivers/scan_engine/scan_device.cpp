@@ -54,10 +54,20 @@ std::string LayerLibraryForSensor(const std::string& sensor) {
   }
 }
 
-ScanDevice::ScanDevice(std::filesystem::path terminal_root, LayerOpener opener)
-    : root_(std::move(terminal_root)), opener_(std::move(opener)) {
+ScanDevice::ScanDevice(std::filesystem::path terminal_root, const LayerOpener& opener)
+    : root_(std::move(terminal_root)) {
   Terminal terminal(root_);
   store_ = FrameStore::Open(terminal.Run());
+  // The source is chosen, and a layer loaded, here and not under the
+  // device's lock: loading takes the module table's lock, and a library's
+  // attach or detach may call into this device while it holds that one (the
+  // reader library's detach disconnects from the engine).
+  const std::string library = LayerLibraryForSensor(terminal.Conf().Get("imager.sensor", ""));
+  if (library.empty()) {
+    source_ = MakeSceneSource(terminal.Hardware());
+  } else if (library != "?" && opener) {
+    if (auto module = opener(library)) source_ = MakeLayerSource(std::move(*module));
+  }
 }
 
 ScanDevice::~ScanDevice() {
@@ -95,17 +105,7 @@ void ScanDevice::Close(ScanOpen* open) {
 
 bool ScanDevice::EnsureStarted() {
   if (started_) return true;
-  if (!store_) return false;
-  if (!source_) {
-    Terminal terminal(root_);
-    const std::string library = LayerLibraryForSensor(terminal.Conf().Get("imager.sensor", ""));
-    if (library.empty()) {
-      source_ = MakeSceneSource(terminal.Hardware());
-    } else if (library != "?" && opener_) {
-      if (auto module = opener_(library)) source_ = MakeLayerSource(std::move(*module));
-    }
-    if (!source_) return false;
-  }
+  if (!store_ || !source_) return false;
   std::string why;
   started_ = source_->Start(&why);
   if (started_) {

@@ -1,10 +1,11 @@
 // The imaging engine device behind `SCN1:`: one per loaded driver, shared by
-// every open of it. It chooses its frame source from the terminal's board
-// (terminal.conf `imager.sensor`: "mt9v022", the default, or "icmedia" load
-// the imager hardware layer for that sensor; "none" takes frames straight
-// from the scene), brings the engine up on the first connect, publishes
-// captured frames to the frame store and records what it was told. Around a
-// suspend of the terminal it powers the imager off and on again.
+// every open of it. When it is made it chooses its frame source from the
+// terminal's board (terminal.conf `imager.sensor`: "mt9v022", the default, or
+// "icmedia" load the imager hardware layer for that sensor; "none" takes
+// frames straight from the scene); it brings the engine up on the first
+// connect, publishes captured frames to the frame store and records what it
+// was told. Around a suspend of the terminal it powers the imager off and on
+// again.
 #pragma once
 #include <atomic>
 #include <filesystem>
@@ -39,7 +40,8 @@ struct ScanOpen {
 
 class ScanDevice {
  public:
-  ScanDevice(std::filesystem::path terminal_root, LayerOpener opener);
+  // Chooses the frame source and loads its layer (through `opener`).
+  ScanDevice(std::filesystem::path terminal_root, const LayerOpener& opener);
   ~ScanDevice();
 
   ScanOpen* Open();
@@ -61,7 +63,6 @@ class ScanDevice {
 
   std::mutex lock_;
   std::filesystem::path root_;
-  LayerOpener opener_;
   std::unique_ptr<FrameSource> source_;
   std::atomic<FrameSource*> running_{nullptr};  // the source once it started (for the power calls)
   bool started_ = false;
