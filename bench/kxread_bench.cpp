@@ -21,6 +21,7 @@
 #include "ce/operate.h"
 #include "ce/terminal_processes.h"
 #include "ce/testing/run_tool.h"
+#include "ce/testing/sample_pictures.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/window.h"
 #include "kxdecodece.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   ce::test::TempTerminal term;
   const std::string dir = term.Root().string();
   if (!Termsim({"init", dir}) || !Termsim({"start", dir}) ||
-      !Termsim({"scene", dir, std::string(ORVIK_SAMPLES) + "/" + kPicture})) {
+      !Termsim({"scene", dir, (ce::test::SamplePictures() / kPicture).string()})) {
     return 1;
   }
   {

@@ -38,6 +38,7 @@
 #include "ce/picture.h"
 #include "ce/scan_engine.h"
 #include "ce/scene.h"
+#include "ce/testing/sample_pictures.h"
 #include "ce/testing/temp_terminal.h"
 #include "ce/text.h"
 #include "decode_exchange.h"
@@ -221,9 +222,9 @@ bool UseSensor(ce::test::TempTerminal& term, const std::string& sensor) {
 
 int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const std::vector<Frame> frames = LoadFrames(ORVIK_SAMPLES);
+  const std::vector<Frame> frames = LoadFrames(ce::test::SamplePictures());
   if (frames.empty()) {
-    std::fprintf(stderr, "reader_decode_bench: no sample pictures in %s\n", ORVIK_SAMPLES);
+    std::fprintf(stderr, "reader_decode_bench: no sample pictures in %s\n", ce::test::SamplePictures().c_str());
     return 1;
   }
   ce::test::TempTerminal term;

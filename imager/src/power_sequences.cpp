@@ -40,20 +40,32 @@ bool CpuIsFast() {
   return mode == QMS_CPU_HIGH;
 }
 
-// The MT9V022 engine's start-up writes: the PSoC's two one-byte runs, then
-// the sensor's registers. False when any of them failed.
-bool StartEngine(bool fast) {
-  const DWORD pause = fast ? 10 : 5;
+// The PSoC's two one-byte runs; a failed one ends them. False when one failed.
+bool StartPsoc(bool fast) {
   for (BYTE b : {BYTE{0x37}, BYTE{0x00}}) {
     if (!WritePsoc(&b, 1)) return false;
-    BusyWait(pause);
+    BusyWait(fast ? 10 : 5);
   }
+  return true;
+}
+
+// The sensor's start-up registers; a failed write ends them. False when one
+// failed.
+bool StartSensor(bool fast) {
   for (const Register16& r : kMt9v022Start) {
     const BYTE value[2] = {static_cast<BYTE>(r.value), static_cast<BYTE>(r.value >> 8)};
     if (!WriteSensor(r.reg, value)) return false;
   }
   BusyWait(fast ? 60 : 30);
   return true;
+}
+
+// The MT9V022 engine's start-up writes: the PSoC's, then the sensor's, which
+// go out whether the PSoC took its bytes or not. False when any failed.
+bool StartEngine(bool fast) {
+  const bool psoc = StartPsoc(fast);
+  const bool sensor = StartSensor(fast);
+  return psoc && sensor;
 }
 
 }  // namespace

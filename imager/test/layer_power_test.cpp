@@ -95,21 +95,34 @@ TEST(LayerPower, BusTranscriptsOfPowerOnAndOffForEveryImagerAndSpeed) {
   }
 }
 
-TEST(LayerPower, WithoutItsSensorThePowerOnFails) {
+TEST(LayerPower, APowerOnWhoseEngineDoesNotAnswerFails) {
+  // A PSoC that takes no byte ends the PSoC's writes, not the sensor's; a
+  // sensor that takes no register ends the sensor's. The MT9V022 power-on
+  // still runs to its end (0xB4C <- 1 its last write) and answers FALSE.
+  const Transcript sensor_start(kMt9v022PowerOn.begin() + 2, kMt9v022PowerOn.end());
+  Transcript deaf_psoc{"S 80 NAK"};
+  deaf_psoc.insert(deaf_psoc.end(), sensor_start.begin(), sensor_start.end());
   const struct {
     const char* library;
     const char* sensor;
+    BYTE deaf;  // write address of a device that acknowledges nothing, or 0
     Transcript on;
   } cases[] = {
-      {"snsmt9v022hw", "none", {"S 80 NAK"}},
-      {"snsmt9v022hw", "icmedia", {"S 80 NAK"}},  // another engine on the bus
-      {"SNSICMediaHW", "none", {}},               // the board does not answer at 0xB48
+      {"snsmt9v022hw", "mt9v022", 0x80, deaf_psoc},
+      {"snsmt9v022hw", "mt9v022", 0x90, {"S 80 37 P", "S 80 00 P", "S 90 NAK"}},
+      {"snsmt9v022hw", "none", 0, {"S 80 NAK", "S 90 NAK"}},
+      {"snsmt9v022hw", "icmedia", 0, {"S 80 NAK", "S 90 NAK"}},  // another engine on the bus
+      {"SNSICMediaHW", "none", 0, {}},                           // the board does not answer at 0xB48
   };
   for (const auto& c : cases) {
     LayerFixture f(c.library, c.sensor);
     ASSERT_EQ(f.Revision(), 2);
+    if (c.deaf) ce::board::SilenceI2cDevice(*f.board, c.deaf, true);
     EXPECT_FALSE(f.PowerOn(0)) << c.library << " on " << c.sensor;
-    EXPECT_EQ(ce::board::I2cTranscript(*f.board), c.on);
+    EXPECT_EQ(ce::board::I2cTranscript(*f.board), c.on) << c.library << " on " << c.sensor;
+    if (f.Mt9v022()) {
+      EXPECT_EQ(f.Register(kBoard + 0xB4C), 1u) << "the sequence went on to its end on " << c.sensor;
+    }
   }
 }
 

@@ -35,7 +35,7 @@ class ImagerRoads : public RunningReaderTest {
 };
 
 TEST_F(ImagerRoads, EverySamplePictureReadsThroughEachSensorsRoadAsOnTheDirectRoad) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   std::vector<std::string> pictures;
   for (const auto& e : std::filesystem::recursive_directory_iterator(Samples()))
     if (e.path().extension() == ".png") pictures.push_back(std::filesystem::relative(e.path(), Samples()).string());
@@ -63,7 +63,7 @@ TEST_F(ImagerRoads, EverySamplePictureReadsThroughEachSensorsRoadAsOnTheDirectRo
 }
 
 TEST_F(ImagerRoads, AReadAfterASuspendAndResumeOfTheTerminal) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   UseSensor("mt9v022");
   ShowSample("qrcode-1/13.png");
   const std::u16string expected = U16(SampleText("qrcode-1/13.png"));
@@ -99,7 +99,7 @@ TEST_F(ImagerRoads, AReadAfterASuspendAndResumeOfTheTerminal) {
 }
 
 TEST_F(ImagerRoads, AProgramBuiltAnywhereLoadsTheLibraryAndReadsWithoutSettings) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   ShowSample("qrcode-1/13.png");
   // Run as the user would: no variable of ours in its environment.
   const std::string out = Termsim({"run", dir, "--", "/usr/bin/env", "-u", "ORVIK_BIN", "-u", "ORVIK_LIB",

@@ -28,7 +28,7 @@ class ReaderReading : public RunningReaderTest {
 };
 
 TEST_F(ReaderReading, SamplesOfEverySupportedFormatWithTheirTextAndIdentifiers) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   // What the terminal sends by default: Codabar without its start/stop
   // characters, UPC-A as 12 digits.
   auto same = [](const std::string& t) { return t; };
@@ -264,7 +264,7 @@ TEST_F(ReaderReading, MultiCodeReadingStopsBeforeTheJoinedTextWouldOverflow) {
 }
 
 TEST_F(ReaderReading, APictureThatTakesTheDecoderDownIsOnlyAFrameWithoutACode) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   ShowSample("rss14-1/9.png");
   ASSERT_EQ(KXSetDecodeMode(2, 2, 0), KX_SUCCESS);
   EXPECT_EQ(Read(0).result, KX_NO_DECODE);

@@ -16,7 +16,7 @@
 #include "ce/terminal.h"
 #include "ce/testing/device_control.h"
 #include "ce/testing/run_tool.h"
-#include "ce/testing/sample_text.h"
+#include "ce/testing/sample_pictures.h"
 #include "ce/text.h"
 
 namespace kx::testing {
@@ -49,8 +49,7 @@ ce::GrayImage Drawn(const std::string& format, const std::string& text) {
   return image;
 }
 
-std::filesystem::path Samples() { return ORVIK_SAMPLES; }
-bool HaveSamples() { return std::filesystem::exists(Samples()); }
+std::filesystem::path Samples() { return ce::test::SamplePictures(); }
 
 std::string SampleText(const std::string& picture) { return ce::test::SampleText(Samples() / picture); }
 

@@ -12,6 +12,7 @@
 
 #include "ce/gray_image.h"
 #include "ce/testing/run_tool.h"
+#include "ce/testing/sample_pictures.h"
 #include "ce/testing/temp_terminal.h"
 #include "kxdecodece.h"
 
@@ -24,7 +25,6 @@ std::string Termsim(const std::vector<std::string>& args, int* status = nullptr)
 ce::GrayImage Drawn(const std::string& format, const std::string& text);
 
 std::filesystem::path Samples();
-bool HaveSamples();
 // The text a sample picture holds (its .txt beside it), as bytes.
 std::string SampleText(const std::string& picture);
 

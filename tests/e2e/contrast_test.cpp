@@ -225,24 +225,36 @@ TEST_F(ContrastTest, TheBatteryPageKeepsTheDimLevelBelowTheLevelAndOkKeepsEveryt
   ASSERT_TRUE(Shows(132, 1));
   WAIT_FOR(Reg("BatteryDispLedDim"), std::string("1"));
   WAIT_FOR(Status("automatic dimming: "), "on, to level 1 after 30 s");
-  // The dim gauge by key stays below the battery level too.
+  Do("click", {"143"});
+  WAIT_FOR(Levels(), "3 on battery, 8 on external power (0..8)");
+  Do("click", {"144"});
+  WAIT_FOR(Reg("BatteryDispLedDim"), std::string("2"));
+  ASSERT_TRUE(Shows(132, 2));
+  // The finger cannot drag the dim pointer up to the battery level or past it.
+  Do("drag", {"132", "35,20", "58,20"});
+  // The keys step over the dim gauge's whole scale: up to the battery level.
   Do("click", {"132@5,5"});  // focus, outside the track
   Key("RIGHT");
+  WAIT_FOR(Reg("BatteryDispLedDim"), std::string("3"));
+  ASSERT_TRUE(Shows(132, 3));
   Key("LEFT");
-  WAIT_FOR(Reg("BatteryDispLedDim"), std::string("0"));
-  ASSERT_TRUE(Shows(132, 0));
-  Key("RIGHT");
-  Key("RIGHT");
-  WAIT_FOR(Reg("BatteryDispLedDim"), std::string("1"));
-  ASSERT_TRUE(Shows(132, 1));
+  WAIT_FOR(Reg("BatteryDispLedDim"), std::string("2"));
+  ASSERT_TRUE(Shows(132, 2));
+  // A key on the battery gauge leaves the dim level where it is, even when
+  // the battery level comes down to it.
+  Do("click", {"131@5,5"});
+  Key("LEFT");
+  WAIT_FOR(Levels(), "2 on battery, 8 on external power (0..8)");
+  ASSERT_TRUE(Shows(131, 2));
 
-  WAIT_FOR(Announced(), announced + 4);  // the drag, the dim arrow, two keys
+  // The drag, the two dim arrows, the two dim keys.
+  WAIT_FOR(Announced(), announced + 5);
 
   Do("click", {"ok"});
   EXPECT_EQ(Ended(), 0u);
   EXPECT_EQ(Levels(), "2 on battery, 8 on external power (0..8)");
-  EXPECT_EQ(Reg("BatteryDispLedDim"), "1");
-  EXPECT_EQ(Announced(), announced + 4) << "OK puts nothing back";
+  EXPECT_EQ(Reg("BatteryDispLedDim"), "2");
+  EXPECT_EQ(Announced(), announced + 5) << "OK puts nothing back";
   // The driver keeps its levels across the terminal's restart.
   ASSERT_EQ(Termsim({"stop", Dir()}), 0);
   ASSERT_EQ(Termsim({"start", Dir()}), 0);
@@ -256,7 +268,6 @@ TEST_F(ContrastTest, ARaisedSensorLevelCapsWhatTheGaugesShowWhileTheDriverKeepsT
   SetReg("DispSensorLevel", "1");
   ASSERT_TRUE(Shows(165, 7));
   ASSERT_TRUE(Blocked(165));
-  Key("RIGHT");  // the gauge has the focus: the blocked step stays blocked to keys
   Do("click", {"143"});
   Do("click", {"141"});
   WAIT_FOR(Levels(), "6 on battery, 6 on external power (0..8)");
@@ -275,9 +286,14 @@ TEST_F(ContrastTest, ARaisedSensorLevelCapsWhatTheGaugesShowWhileTheDriverKeepsT
   SetReg("DispSensorLevel", "7");
   ASSERT_TRUE(Shows(165, 5));
   Do("click", {"165@5,5"});  // the focus, outside the track
-  Key("RIGHT");
+  Do("click", {"165@75,20"});  // right of the pointer, on a blocked step
   Do("drag", {"165", "65,20", "200,20"});
   ASSERT_EQ(Levels(), "6 on battery, 8 on external power (0..8)") << "the driver keeps the level";
+  // A key steps onto a blocked level and sends it to the driver; the page's
+  // next look shows the capped level again.
+  Key("RIGHT");
+  WAIT_FOR(Levels(), "6 on battery, 6 on external power (0..8)");
+  ASSERT_TRUE(Shows(165, 5));
   Do("click", {"141"});
   WAIT_FOR(Levels(), "6 on battery, 4 on external power (0..8)");
   ASSERT_TRUE(Shows(165, 4));
@@ -285,6 +301,8 @@ TEST_F(ContrastTest, ARaisedSensorLevelCapsWhatTheGaugesShowWhileTheDriverKeepsT
   Key("RIGHT");
   WAIT_FOR(Levels(), "6 on battery, 5 on external power (0..8)");
   Key("RIGHT");
+  WAIT_FOR(Levels(), "6 on battery, 6 on external power (0..8)");
+  ASSERT_TRUE(Shows(165, 5));
   Do("click", {"165@20,20"});  // left of the pointer
   WAIT_FOR(Levels(), "6 on battery, 4 on external power (0..8)");
 
@@ -355,7 +373,7 @@ TEST_F(ContrastTest, TheDimmingPageWritesEachChangeAndCloseWithoutOkPutsEveryVal
   EXPECT_EQ(Status("automatic switch-off: "), "after 60 s, on battery: off, on external power: off");
 }
 
-TEST_F(ContrastTest, SwitchOffOnExternalPowerComesWithATimeAndValuesMissingAtStartAreDeletedAgain) {
+TEST_F(ContrastTest, SwitchOffOnExternalPowerComesWithATimeAndValuesMissingAtStartAreWrittenAsTheyWereRead) {
   ASSERT_EQ(Termsim({"reg", Dir(), "del", kKey, "ACOffTime"}), 0);
   ASSERT_EQ(Termsim({"reg", Dir(), "del", kKey, "BatteryOffTime"}), 0);
   ASSERT_EQ(Termsim({"reg", Dir(), "del", kKey, "ACEnableOff"}), 0);
@@ -367,9 +385,10 @@ TEST_F(ContrastTest, SwitchOffOnExternalPowerComesWithATimeAndValuesMissingAtSta
   EXPECT_EQ(Reg("BatteryOffTime"), "5");
   Do("click", {"close"});
   EXPECT_EQ(Ended(), 0u);
-  EXPECT_EQ(Reg("ACOffTime"), kMissing);
-  EXPECT_EQ(Reg("BatteryOffTime"), kMissing);
-  EXPECT_EQ(Reg("ACEnableOff"), kMissing);
+  // Missing at start, read as 0 seconds and off: written so.
+  EXPECT_EQ(Reg("ACOffTime"), "0");
+  EXPECT_EQ(Reg("BatteryOffTime"), "0");
+  EXPECT_EQ(Reg("ACEnableOff"), "0");
   EXPECT_EQ(Reg("BatteryEnableOff"), "0");
 }
 

@@ -151,7 +151,7 @@ TEST_F(KXDemoTest, WithoutTheScannerItSaysSoAndEnds) {
 }
 
 TEST_F(KXDemoTest, TheTriggerCapturesAStillImage) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   StartDemo();
   ClearRequests(u"BUZ1:");
   // Before any mode is chosen the trigger captures.
@@ -203,7 +203,7 @@ TEST_F(KXDemoTest, CaptureAndSaveWritesNumberedPictures) {
 }
 
 TEST_F(KXDemoTest, StreamingShowsTheLiveViewUntilTheTriggerAgain) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   StartDemo();
   ChooseMode(kStreaming);
   ClearRequests(u"BUZ1:");
@@ -292,7 +292,7 @@ TEST_F(KXDemoTest, SignatureCaptureShowsTheTextAndTheImageBesideTheCode) {
 }
 
 TEST_F(KXDemoTest, TheBarcodeDialogReadsIntoItsEditBox) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   StartDemo();
   OpenBarcodeDialog();
   std::string screen = Must("screen");

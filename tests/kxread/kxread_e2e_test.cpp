@@ -19,7 +19,7 @@ using ce::test::WaitUntil;
 class KXReadTest : public ReaderTerminal {};
 
 TEST_F(KXReadTest, TheTriggerTypesTheCodeAndTheSuffixIntoTheEditor) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   WriteSettings("[KXRead]\r\nTimeout=5000\r\nAdd Suffix=13\r\nExposureMode=2\r\n\r\n");
   StartEditor();
   StartReader();

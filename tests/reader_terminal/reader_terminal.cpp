@@ -12,13 +12,12 @@
 #include "ce/standin_devices.h"
 #include "ce/terminal_processes.h"
 #include "ce/testing/device_control.h"
-#include "ce/testing/sample_text.h"
+#include "ce/testing/sample_pictures.h"
 #include "ce/testing/wait_until.h"
 
 namespace reader_e2e {
 
-std::filesystem::path Samples() { return ORVIK_SAMPLES; }
-bool HaveSamples() { return std::filesystem::exists(Samples()); }
+std::filesystem::path Samples() { return ce::test::SamplePictures(); }
 
 std::string SampleText(const std::string& picture) { return ce::test::SampleText(Samples() / picture); }
 

@@ -12,12 +12,12 @@
 
 #include "ce/gray_image.h"
 #include "ce/testing/run_tool.h"
+#include "ce/testing/sample_pictures.h"
 #include "ce/testing/temp_terminal.h"
 
 namespace reader_e2e {
 
 std::filesystem::path Samples();
-bool HaveSamples();
 // The text a sample picture holds (its .txt beside it), UTF-8.
 std::string SampleText(const std::string& picture);
 

@@ -29,6 +29,7 @@ void I2cUnit::ResetDevices() {
 }
 
 BusDevice* I2cUnit::DeviceAt(BYTE address7) {
+  if (silent_.test(address7 & 0x7F)) return nullptr;
   for (auto& [address, device] : devices_)
     if (address == address7) return device.get();
   return nullptr;
@@ -49,6 +50,8 @@ void I2cUnit::End(bool with_stop) {
   reading_ = false;
   status_ &= ~(kIsrReadMode | kIsrUnitBusy);
 }
+
+void I2cUnit::Silence(BYTE address7, bool silent) { silent_.set(address7 & 0x7F, silent); }
 
 void I2cUnit::StickStatusBit(int bit, bool stuck) {
   if (stuck) {

@@ -1,6 +1,7 @@
 // The processor's I2C unit as a bus master, and the devices on its bus.
 // Called under the imager hardware's lock (imager_hardware.h): no lock here.
 #pragma once
+#include <bitset>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class I2cUnit {
 
   std::vector<std::string>& Transcript() { return transcript_; }
   void StickStatusBit(int bit, bool stuck);
+  // The device at a 7-bit address acknowledges nothing while set.
+  void Silence(BYTE address7, bool silent);
 
  private:
   void Step();
@@ -70,6 +73,7 @@ class I2cUnit {
   std::vector<std::string> transcript_;
   std::string current_;
   DWORD stuck_ = 0;
+  std::bitset<128> silent_;
 };
 
 }  // namespace ce::board

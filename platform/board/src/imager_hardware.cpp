@@ -518,6 +518,11 @@ void ImagerHardware::StickI2cStatus(int bit, bool stuck) {
   i2c_.StickStatusBit(bit, stuck);
 }
 
+void ImagerHardware::SilenceI2cDevice(BYTE address7, bool silent) {
+  Lock g(lock_);
+  i2c_.Silence(address7, silent);
+}
+
 // ---- ce/imager_board.h ----
 
 void SetImagerStepping(Board& board, bool stepped) {
@@ -547,6 +552,9 @@ void ClearI2cTranscript(Board& board) {
 }
 void StickI2cStatusBit(Board& board, int bit, bool stuck) {
   if (auto b = Board::Of(board.Root())) ImagerHardware::Of(b)->StickI2cStatus(bit, stuck);
+}
+void SilenceI2cDevice(Board& board, BYTE address, bool silent) {
+  if (auto b = Board::Of(board.Root())) ImagerHardware::Of(b)->SilenceI2cDevice(address >> 1, silent);
 }
 
 }  // namespace ce::board

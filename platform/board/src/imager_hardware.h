@@ -77,6 +77,7 @@ class ImagerHardware {
   std::vector<std::string> Transcript();
   void ClearTranscript();
   void StickI2cStatus(int bit, bool stuck);
+  void SilenceI2cDevice(BYTE address7, bool silent);
 
  private:
   using Lock = std::unique_lock<std::mutex>;

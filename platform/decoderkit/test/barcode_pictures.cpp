@@ -35,8 +35,7 @@ GrayImage Barcode(int symbology, const std::string& data, int option2, bool unic
   return image;
 }
 
-std::filesystem::path Samples() { return ORVIK_SAMPLES; }
-bool HaveSamples() { return std::filesystem::exists(Samples()); }
+std::filesystem::path Samples() { return ce::test::SamplePictures(); }
 
 void ResetKitSettings() {
   Kit::Get().ChangeSettings([](KitSettings& s) {

@@ -8,6 +8,7 @@
 
 #include "ce/gray_image.h"
 #include "inprocess_engine.h"
+#include "ce/testing/sample_pictures.h"
 #include "ce/testing/temp_terminal.h"
 
 namespace ce::decoderkit::testing {
@@ -17,7 +18,6 @@ namespace ce::decoderkit::testing {
 GrayImage Barcode(int symbology, const std::string& data, int option2 = 0, bool unicode = false);
 
 std::filesystem::path Samples();
-bool HaveSamples();
 
 // A terminal with the engine driver hosted in the test process and the kit
 // connected to it; settings back to the defaults at the start and the end.

@@ -87,7 +87,7 @@ std::optional<std::vector<Found>> ZXingInChild(const ce::GrayImage& frame) {
 }
 
 TEST(DecodeFrame, ZBarReadsInZXingsFormAndOnlyWhereZXingFindsNothing) {
-  if (!ce::decoderkit::testing::HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   int compared = 0, zbar_only = 0;
   std::map<std::string, int> compared_by_kind;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(ce::decoderkit::testing::Samples())) {

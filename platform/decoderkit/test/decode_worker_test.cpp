@@ -24,7 +24,7 @@ ce::GrayImage Frame(const std::filesystem::path& picture) {
 }
 
 TEST(DecodeWorker, DecodesAndSurvivesAPictureThatKillsTheDecoder) {
-  if (!ce::decoderkit::testing::HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   DecodeWorker worker(ce::ProgramDir() / "oemDecodeWorker");
   std::vector<DecodedSymbol> symbols;
 

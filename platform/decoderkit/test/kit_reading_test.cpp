@@ -10,7 +10,7 @@
 #include "barcode_pictures.h"
 #include "ce/scan_engine.h"
 #include "ce/terminal.h"
-#include "ce/testing/sample_text.h"
+#include "ce/testing/sample_pictures.h"
 #include "kit_exports.h"
 #include "kit_state.h"
 
@@ -22,7 +22,7 @@ using namespace ce::decoderkit::testing;
 std::string SampleText(const std::string& picture) { return ce::test::SampleText(Samples() / picture); }
 
 TEST(KitReading, SamplesOfEverySupportedFormatUnderTheDefaults) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   ConnectedKit kit;
   // What the kit sends by default, from the text each sample expects:
   // Codabar without its start/stop characters, UPC-A as 12 digits.
@@ -193,7 +193,7 @@ TEST(KitReading, NoEngineNoConnection) {
 }
 
 TEST(KitReading, APictureThatKillsTheDecoderIsAFrameWithoutACode) {
-  if (!HaveSamples()) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
   ConnectedKit kit;
   const int before = Kit::Get().WorkerFailures();
   // Looking for every symbol of this frame takes the decoder down.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ce/picture.h"
+#include "ce/testing/sample_pictures.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ TEST(Picture, JpegDecodesToGray) {
 }
 
 TEST(Picture, SamplePngOfEveryKindLoads) {
-  const std::filesystem::path samples = ORVIK_SAMPLES;
-  if (!std::filesystem::exists(samples)) GTEST_SKIP() << "no samples";
+  ASSERT_TRUE(ce::test::SamplePicturesPresent());
+  const std::filesystem::path samples = ce::test::SamplePictures();
   // RGB, 1-bit gray, 1-bit palette, RGBA.
   for (const char* name : {"upca-1/16.png", "code39-1/1.png", "qrcode-1/1.png", "aztec-1/7.png"}) {
     std::string error;

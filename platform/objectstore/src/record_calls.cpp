@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <numeric>
 
 #include "ce/clipboard.h"
 #include "ce/last_error.h"
@@ -78,8 +79,16 @@ const std::vector<OrderEntry>* DatabaseHandle::Order(sqlite3* sdb) {
     return nullptr;
   }
   if (sort) {
-    std::stable_sort(order.begin(), order.end(),
-                     [this](const OrderEntry& a, const OrderEntry& b) { return Compare(a, b) < 0; });
+    // Sorted by their places, then moved once into that order (GCC 12 with
+    // -fsanitize=thread takes the keys that a sort moves about for unset).
+    std::vector<std::size_t> places(order.size());
+    std::iota(places.begin(), places.end(), std::size_t{0});
+    std::sort(places.begin(), places.end(),
+              [&](std::size_t a, std::size_t b) { return Compare(order[a], order[b]) < 0; });
+    std::vector<OrderEntry> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t p : places) sorted.push_back(std::move(order[p]));
+    order = std::move(sorted);
   }
   order_ = std::move(order);
   version_ = version;

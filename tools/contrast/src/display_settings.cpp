@@ -25,14 +25,6 @@ constexpr const char16_t* kSensorLevelName = ce::kSensorLevelValue;
 constexpr const char16_t* kChangeEventName = ce::kBacklightChangeEventName;
 constexpr char16_t kOemEventName[] = u"OEMBacklightEvent";
 
-// The values the program writes, and whether each was in the key at start
-// (the revert deletes those that were not).
-enum Written { kDimLevelW, kDimEnabledW, kDimTimeoutW, kOffTimeW, kBatteryOffTimeW, kOffOnBatteryW, kOffOnExternalW };
-constexpr const char16_t* kWrittenNames[] = {kDimLevelName,        kDimEnabledName,   kDimTimeoutName,
-                                             kOffTimeName,         kBatteryOffTimeName, kOffOnBatteryName,
-                                             kOffOnExternalName};
-constexpr int kWrittenCount = 7;
-
 struct Current {
   int dim_level = 0;
   bool dim_enabled = false;
@@ -47,7 +39,6 @@ struct Current {
 Current g_current;
 SettingsSnapshot g_start{};
 SettingsSnapshot g_last{};
-bool g_existed[kWrittenCount] = {};
 ce::HANDLE g_oem_event = nullptr;
 
 // The key open for `access`, closed when it goes.
@@ -70,14 +61,9 @@ class DisplayKey {
     *value = data;
     return true;
   }
-  bool Has(const char16_t* name) const {
-    DWORD type = 0, size = 0;
-    return ce::RegQueryValueEx(key_, name, &type, nullptr, &size) == ce::ERROR_SUCCESS;
-  }
   void Write(const char16_t* name, DWORD value) const {
     ce::RegSetValueEx(key_, name, ce::REG_DWORD, &value, sizeof value);
   }
-  void Delete(const char16_t* name) const { ce::RegDeleteValue(key_, name); }
 
  private:
   ce::HKEY key_ = nullptr;
@@ -126,19 +112,6 @@ void ReadReduceSettings() {
   if (key.Read(kDimEnabledName, &v)) g_current.dim_enabled = v != 0;
   if (key.Read(kOffOnBatteryName, &v)) g_current.off_on_battery = v != 0;
   if (key.Read(kOffOnExternalName, &v)) g_current.off_on_external = v != 0;
-}
-
-void NoteWhatExists() {
-  DisplayKey key(ce::KEY_QUERY_VALUE);
-  for (int i = 0; i < kWrittenCount; ++i) g_existed[i] = key && key.Has(kWrittenNames[i]);
-}
-
-// Writes a value back as it was at start: the value, or no value at all.
-void Restore(const DisplayKey& key, Written which, DWORD value) {
-  if (g_existed[which])
-    key.Write(kWrittenNames[which], value);
-  else
-    key.Delete(kWrittenNames[which]);
 }
 
 }  // namespace
@@ -195,7 +168,6 @@ void StartUp() {
   g_current = Current{};
   if (g_oem_event) ce::CloseHandle(g_oem_event);
   g_oem_event = ce::CreateEvent(0, 0, kOemEventName);
-  NoteWhatExists();
   ReadDimLevel();
   ReadReduceSettings();
   TakeSnapshot(&g_start);
@@ -248,20 +220,15 @@ void RevertSettings(const SettingsSnapshot& start) {
   if (start.contrast_step != kUnknownLevel) SetContrastStep(start.contrast_step);
   if (start.battery_level != kUnknownLevel) SetBatteryLevel(start.battery_level);
   if (start.external_level != kUnknownLevel) SetExternalLevel(start.external_level);
+  // Every value is written, changed or not; one that was missing at start
+  // goes back with the value the start-up took for it.
+  WriteDisplayValue(kDimLevelName, static_cast<DWORD>(start.dim_level));
+  WriteDisplayValue(kDimEnabledName, static_cast<DWORD>(start.dim_enabled));
+  WriteDisplayValue(kOffOnBatteryName, static_cast<DWORD>(start.off_on_battery));
+  WriteDisplayValue(kOffOnExternalName, static_cast<DWORD>(start.off_on_external));
   g_current.dim_timeout = static_cast<DWORD>(start.dim_timeout);
   g_current.off_time = static_cast<DWORD>(start.off_time);
-  {
-    DisplayKey key(ce::KEY_SET_VALUE | ce::KEY_QUERY_VALUE);
-    if (key) {
-      Restore(key, kDimLevelW, static_cast<DWORD>(start.dim_level));
-      Restore(key, kDimEnabledW, static_cast<DWORD>(start.dim_enabled));
-      Restore(key, kOffOnBatteryW, static_cast<DWORD>(start.off_on_battery));
-      Restore(key, kOffOnExternalW, static_cast<DWORD>(start.off_on_external));
-      Restore(key, kDimTimeoutW, g_current.dim_timeout);
-      Restore(key, kOffTimeW, g_current.off_time);
-      Restore(key, kBatteryOffTimeW, g_current.off_time);
-    }
-  }
+  WriteTimeouts();
   AnnounceChange();
 }
 

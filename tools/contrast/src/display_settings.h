@@ -93,9 +93,10 @@ void TakeSnapshot(SettingsSnapshot* record);
 const SettingsSnapshot& StartSnapshot();
 // Writes each value that differs from the last commit's and announces them.
 void CommitSettings();
-// Puts every setting back as `start` holds it; a value that was missing from
-// the key at start is deleted again, a driver level that could not be read
-// at start is left as it is now.
+// Puts every setting back as `start` holds it, writing every value of the
+// key whether it changed or not (one missing at start is written with the
+// value the start-up took for it), and announces them; a driver level that
+// could not be read at start is left as it is now.
 void RevertSettings(const SettingsSnapshot& start);
 
 }  // namespace contrast

@@ -9,9 +9,13 @@
 //   GAUGE3CLASS  automatic dim level     0..7, below the battery gauge's step
 //   GAUGE4CLASS  external-power level    0..8, at most the sensor level's limit
 //
-// Keys keep to the same limits as the finger (the operator can no more
-// pass a blocked level or the battery level with a key than with a tap),
-// and a gauge whose step is unknown takes neither.
+// The finger keeps to the sensor level's limit and the dim level to below
+// the battery level; a tap that lowers the battery level below the dim level
+// pulls the dim level down with it, and a tap or drag on a backlight gauge
+// makes its page forget the level it remembered. The arrow keys step over
+// the whole scale (0..8, the dim level 0..7) and do none of that: a key can
+// send a blocked level to the driver, whose page then shows the capped level
+// again at its next look. A gauge whose step is unknown takes neither.
 #include "gauges.h"
 
 #include "backlight_view.h"
@@ -105,7 +109,6 @@ void Change(int k, HWND h, int step) {
   if (k == kBatteryGauge) SetBatteryLevel(step);
   if (k == kDimGauge) SetDimLevel(step);
   if (k == kExternalGauge) SetExternalLevel(step);
-  if (LevelView* view = ViewOf(k)) view->remembered = kNoLevel;
   Repaint(h);
   PostMessage(GetParent(h), GaugeNotice(k), static_cast<WPARAM>(kMembers[k].control_id), 0);
 }
@@ -121,29 +124,35 @@ void DimClamp() {
   PostMessage(GetParent(g_dim_gauge), GaugeNotice(kDimGauge), kDimGaugeId, 0);
 }
 
-void StepDown(int k, HWND h) {
+// A change by tap or drag: a backlight page forgets its remembered level.
+void ChangeByFinger(int k, HWND h, int step) {
+  if (LevelView* view = ViewOf(k)) view->remembered = kNoLevel;
+  Change(k, h, step);
+}
+
+void TapDown(int k, HWND h) {
   const int step = g_gauges[k].step;
   if (step <= 0) return;
-  Change(k, h, step - 1);
+  ChangeByFinger(k, h, step - 1);
   if (k == kBatteryGauge) DimClamp();
 }
 
-void StepUp(int k, HWND h) {
+void TapUp(int k, HWND h) {
   const int step = g_gauges[k].step;
-  if (step >= 0 && Allowed(k, step + 1)) Change(k, h, step + 1);
+  if (step >= 0 && Allowed(k, step + 1)) ChangeByFinger(k, h, step + 1);
 }
 
 // A position while dragging.
 void Follow(int k, HWND h, int x) {
   const int step = PositionStep(k, x);
-  if (step != g_gauges[k].step && Allowed(k, step)) Change(k, h, step);
+  if (step != g_gauges[k].step && Allowed(k, step)) ChangeByFinger(k, h, step);
 }
 
 void ButtonDown(int k, HWND h, int x, int y) {
   SetFocus(h);
   switch (HitTest(g_gauges[k].step, x, y)) {
-    case Hit::kDown: StepDown(k, h); break;
-    case Hit::kUp: StepUp(k, h); break;
+    case Hit::kDown: TapDown(k, h); break;
+    case Hit::kUp: TapUp(k, h); break;
     case Hit::kPointer:
       g_gauges[k].dragging = true;
       SetCapture(h);
@@ -161,10 +170,14 @@ void ButtonUp(int k, HWND h, int x) {
   ReleaseCapture();
 }
 
+// An arrow key: one step within the whole scale, past the sensor level's
+// limit and the battery level alike.
 void Key(int k, HWND h, WPARAM key) {
-  if (g_gauges[k].step < 0) return;
-  if (key == VK_LEFT || key == VK_DOWN) StepDown(k, h);
-  if (key == VK_UP || key == VK_RIGHT) StepUp(k, h);
+  const int step = g_gauges[k].step;
+  if (step < 0) return;
+  const int top = k == kDimGauge ? kMaxStep - 1 : kMaxStep;
+  if ((key == VK_LEFT || key == VK_DOWN) && step > 0) Change(k, h, step - 1);
+  if ((key == VK_UP || key == VK_RIGHT) && step < top) Change(k, h, step + 1);
 }
 
 // The sensor level as the driver reports it now; a new one is drawn and

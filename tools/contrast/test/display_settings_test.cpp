@@ -10,6 +10,7 @@
 #include "ce/registry.h"
 #include "ce/sync.h"
 #include "ce/testing/temp_terminal.h"
+#include "ce/text.h"
 #include "display_settings.h"
 
 namespace contrast {
@@ -134,7 +135,7 @@ TEST_F(DisplaySettingsTest, ACommitWritesOnlyWhatChangedAndAnnouncesItOnce) {
   EXPECT_FALSE(Announced());
 }
 
-TEST_F(DisplaySettingsTest, RevertPutsBackTheStartAndDeletesWhatWasMissing) {
+TEST_F(DisplaySettingsTest, RevertWritesEveryValueAndThoseMissingAtStartAsTheStartUpTookThem) {
   SetContrastStep(3);
   SetBatteryLevel(6);
   SetExternalLevel(8);
@@ -164,13 +165,18 @@ TEST_F(DisplaySettingsTest, RevertPutsBackTheStartAndDeletesWhatWasMissing) {
   EXPECT_EQ(GetContrastStep(), 3);
   EXPECT_EQ(GetBatteryLevel(), 6);
   EXPECT_EQ(GetExternalLevel(), 8);
-  EXPECT_EQ(Stored(ce::kDimLevelValue), 2u);
-  EXPECT_EQ(Stored(ce::kOffTimeValue), 60u);
-  EXPECT_EQ(Stored(ce::kOffOnBatteryValue), 1u);
-  for (const char16_t* missing : {ce::kDimEnabledValue, ce::kDimTimeoutValue, ce::kBatteryOffTimeValue,
-                                  ce::kOffOnExternalValue}) {
-    EXPECT_EQ(Stored(missing), std::nullopt) << "a value missing at start is deleted again";
-  }
+  // BatteryEnableDim, BatteryTimeout, BatteryOffTime and ACEnableOff were
+  // missing at start: written as they were read (off, 0 seconds), and
+  // BatteryOffTime with the switch-off time as always.
+  const struct {
+    const char16_t* name;
+    DWORD value;
+  } written[] = {
+      {ce::kDimLevelValue, 2},      {ce::kDimEnabledValue, 0},      {ce::kDimTimeoutValue, 0},
+      {ce::kOffTimeValue, 60},      {ce::kBatteryOffTimeValue, 60}, {ce::kOffOnBatteryValue, 1},
+      {ce::kOffOnExternalValue, 0},
+  };
+  for (const auto& w : written) EXPECT_EQ(Stored(w.name), w.value) << ce::Utf16ToUtf8(w.name);
 }
 
 TEST_F(DisplaySettingsTest, ALevelThatCouldNotBeReadAtStartIsNotSentBack) {

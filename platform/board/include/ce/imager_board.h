@@ -123,6 +123,10 @@ void ClearI2cTranscript(Board& board);
 // The I2C unit's status bit `bit` (6 transmit empty, 7 receive full) never
 // shows while set: a stuck unit.
 void StickI2cStatusBit(Board& board, int bit, bool stuck);
+// The device whose write address byte is `address` (0x80 the MT9V022
+// engine's PSoC, 0x90 its sensor, 0x40 the IC Media sensor) acknowledges
+// nothing while set, as if it had gone from the bus.
+void SilenceI2cDevice(Board& board, BYTE address, bool silent);
 
 // VirtualCopy of `kernel_address` fails while set.
 void FailVirtualCopy(DWORD kernel_address, bool fail);
