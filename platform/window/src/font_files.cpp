@@ -2,7 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -25,6 +27,11 @@ constexpr const char* kProportionalGothicFiles[] = {
     "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
     "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf",
 };
+// Where xfonts-efont-unicode (and its bold and italic forms,
+// xfonts-efont-unicode-ib) put the biwidth strikes: b<pixels>[_b|_i|_bi].pcf.gz.
+constexpr const char* kStrikeFolder = "/usr/share/fonts/X11/misc";
+constexpr int kStrikeHeights[] = {10, 12, 14, 16, 24};
+constexpr int kSystemStrike = 12;
 constexpr const char* kMinchoFiles[] = {
     "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf",
     "/usr/share/fonts/truetype/fonts-japanese-mincho.ttf",
@@ -108,6 +115,62 @@ bool Contains(std::u16string_view s, std::u16string_view part) { return s.find(p
 
 std::string SystemFontFile() { return System().file; }
 
+namespace {
+
+std::string StrikeName(int pixels, bool bold, bool italic) {
+  std::string style = bold && italic ? "_bi" : bold ? "_b" : italic ? "_i" : "";
+  return std::string(kStrikeFolder) + "/b" + std::to_string(pixels) + style + ".pcf.gz";
+}
+
+// A strike fontconfig knows of elsewhere: the biwidth family at that size,
+// taken only when the file really is a strike of that height with kana.
+std::string FontconfigStrike(int pixels, bool bold, bool italic) {
+  std::string name = "Biwidth:pixelsize=" + std::to_string(pixels) + ":weight=" + (bold ? "bold" : "medium") +
+                     ":slant=" + (italic ? "italic" : "roman");
+  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str()));
+  if (!p) return {};
+  std::string file = Match(p);
+  StrikeFace face = DescribeStrike(file, pixels);
+  if (!face.strike || !face.kana || face.bold != bold || face.italic != italic) return {};
+  return file;
+}
+
+std::string FindStrike(int pixels, bool bold, bool italic) {
+  std::string file = StrikeName(pixels, bold, italic);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec)) return file;
+  return FontconfigStrike(pixels, bold, italic);
+}
+
+}  // namespace
+
+StrikeFile StrikeFor(int pixels, bool bold, bool italic) {
+  if (System().named ||
+      std::find(std::begin(kStrikeHeights), std::end(kStrikeHeights), pixels) == std::end(kStrikeHeights))
+    return {};
+  static std::mutex lock;
+  static auto* known = new std::map<int, std::string>;  // by pixels * 4 + style
+  auto find = [&](bool b, bool i) {
+    int key = pixels * 4 + (b ? 2 : 0) + (i ? 1 : 0);
+    std::lock_guard g(lock);
+    auto it = known->find(key);
+    if (it == known->end()) it = known->emplace(key, FindStrike(pixels, b, i)).first;
+    return it->second;
+  };
+  if (bold || italic) {
+    std::string styled = find(bold, italic);
+    if (!styled.empty()) return {styled, true};
+  }
+  std::string regular = find(false, false);
+  return {regular, !regular.empty() && !bold && !italic};
+}
+
+std::string StrikeProblem() {
+  if (System().named || !StrikeFor(kSystemStrike, false, false).file.empty()) return {};
+  return "no bitmap strike of " + std::to_string(kSystemStrike) +
+         " pixels was found (install xfonts-efont-unicode): text is drawn from the outline font at every height";
+}
+
 std::string FontFileProblem() {
   Found& f = System();
   if (!f.problem.empty()) return f.problem;
@@ -122,21 +185,26 @@ void NoteUnreadable(const std::string& file) {
   if (f.unreadable.empty()) f.unreadable = file;
 }
 
-std::string FaceFile(std::u16string_view face) {
+bool IsMinchoFaceName(std::u16string_view face) { return Contains(face, u"Mincho") || Contains(face, u"明朝"); }
+
+bool IsProportionalFaceName(std::u16string_view face) {
+  return Contains(face, u"PGothic") || Contains(face, u"Ｐゴシック") || Contains(face, u"UI Gothic");
+}
+
+std::string FaceFile(std::u16string_view face, bool proportional) {
   std::string system = SystemFontFile();
   if (system.empty()) return system;
   if (System().named) return system;  // a font named in terminal.conf draws every face
+  bool mincho = IsMinchoFaceName(face);
+  if (!mincho && !proportional) return system;
   static std::once_flag once;
-  static std::string* proportional;
-  static std::string* mincho;
-  bool wants_mincho = Contains(face, u"Mincho") || Contains(face, u"明朝");
-  bool wants_proportional = Contains(face, u"PGothic") || Contains(face, u"Ｐゴシック") || Contains(face, u"UI Gothic");
-  if (!wants_mincho && !wants_proportional) return system;
+  static std::string* proportional_gothic;
+  static std::string* mincho_file;
   std::call_once(once, [] {
-    proportional = new std::string(FirstPresent(kProportionalGothicFiles));
-    mincho = new std::string(FirstPresent(kMinchoFiles));
+    proportional_gothic = new std::string(FirstPresent(kProportionalGothicFiles));
+    mincho_file = new std::string(FirstPresent(kMinchoFiles));
   });
-  const std::string& file = wants_mincho ? *mincho : *proportional;
+  const std::string& file = mincho ? *mincho_file : *proportional_gothic;
   return file.empty() ? system : file;
 }
 

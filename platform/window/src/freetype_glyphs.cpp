@@ -1,7 +1,10 @@
-// Glyphs from a font file through FreeType, rendered in one bit per pixel
-// with the font's hinting, as the terminal's display shows text: crisp
-// strokes at the small sizes of a 240 x 320 screen. Bold and italic that the
-// file lacks are made from the outline (one pixel wider strokes, a slant).
+// Glyphs from a font file through FreeType, in one bit per pixel, as the
+// terminal's display shows text: a bitmap strike's own pixels at its height,
+// or an outline rendered with the font's hinting at any other. Bold and
+// italic that the file lacks are made (an outline one pixel wider and
+// slanted, a strike's strokes doubled one pixel to the right); a narrow
+// strike gives its half-width cells the width of their ink, for a
+// proportional face.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -29,17 +32,77 @@ Library& TheLibrary() {
   return *lib;
 }
 
+FT_Face OpenFace(const std::string& file) {
+  Library& lib = TheLibrary();
+  std::lock_guard g(lib.lock);
+  if (!lib.tried) {
+    lib.tried = true;
+    if (FT_Init_FreeType(&lib.library) != 0) lib.library = nullptr;
+  }
+  FT_Face face = nullptr;
+  if (!lib.library || FT_New_Face(lib.library, file.c_str(), 0, &face) != 0) return nullptr;
+  return face;
+}
+
+void CloseFace(FT_Face face) {
+  std::lock_guard g(TheLibrary().lock);
+  FT_Done_Face(face);
+}
+
+// The index of the face's strike of that height, or -1.
+int StrikeIndex(FT_Face face, int pixels) {
+  for (int i = 0; i < face->num_fixed_sizes; ++i)
+    if (face->available_sizes[i].height == pixels) return i;
+  return -1;
+}
+
+// Strokes one pixel wider to the right, as a strike without a bold form is
+// made bold; the cell keeps its width.
+void Embolden(GlyphImage& g) {
+  if (g.width == 0) return;
+  GlyphImage wide = g;
+  wide.width = g.width + 1;
+  wide.coverage.assign(static_cast<std::size_t>(wide.width) * g.height, 0);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < wide.width; ++x) {
+      auto at = [&](int cx) {
+        return cx >= 0 && cx < g.width ? g.coverage[static_cast<std::size_t>(y) * g.width + cx] : 0;
+      };
+      wide.coverage[static_cast<std::size_t>(y) * wide.width + x] = std::max(at(x), at(x - 1));
+    }
+  g = std::move(wide);
+}
+
+// A half-width cell narrowed to its ink and one blank column after it; a
+// blank keeps two thirds of its cell.
+void Narrow(GlyphImage& g) {
+  int first = g.width, last = -1;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x)
+      if (g.coverage[static_cast<std::size_t>(y) * g.width + x]) first = std::min(first, x), last = std::max(last, x);
+  if (last < 0) {
+    g.advance = std::max(2, g.advance * 2 / 3);
+    return;
+  }
+  g.left = -first;
+  g.advance = last - first + 2;
+}
+
 class FreeTypeSource : public GlyphSource {
  public:
   FreeTypeSource(FT_Face face, const FontRequest& request) : face_(face), request_(request) {}
-  ~FreeTypeSource() override {
-    std::lock_guard g(TheLibrary().lock);
-    FT_Done_Face(face_);
-  }
+  ~FreeTypeSource() override { CloseFace(face_); }
 
-  int LineHeight() override { return Scaled(face_->ascender - face_->descender); }
-  int Ascent() override { return Scaled(face_->ascender); }
+  int LineHeight() override {
+    if (!FT_IS_SCALABLE(face_)) return static_cast<int>(face_->size->metrics.height >> 6);
+    return Scaled(face_->ascender - face_->descender);
+  }
+  int Ascent() override {
+    if (!FT_IS_SCALABLE(face_)) return static_cast<int>(face_->size->metrics.ascender >> 6);
+    return Scaled(face_->ascender);
+  }
   double LinePerEm() override {
+    if (!FT_IS_SCALABLE(face_)) return 1.0;
     return static_cast<double>(face_->ascender - face_->descender) / std::max<int>(1, face_->units_per_EM);
   }
   bool Has(char16_t c) override { return FT_Get_Char_Index(face_, c) != 0; }
@@ -50,7 +113,8 @@ class FreeTypeSource : public GlyphSource {
     if (FT_Load_Glyph(face_, index, FT_LOAD_TARGET_MONO) != 0) return out;
     FT_GlyphSlot slot = face_->glyph;
     FT_Pos advance = slot->advance.x;
-    if (request_.bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    bool outline = slot->format == FT_GLYPH_FORMAT_OUTLINE;
+    if (request_.bold && outline) {
       FT_Outline_EmboldenXY(&slot->outline, 64, 0);
       advance += 64;
     }
@@ -69,13 +133,14 @@ class FreeTypeSource : public GlyphSource {
         if (ink) out.coverage[static_cast<std::size_t>(y) * out.width + x] = 255;
       }
     }
+    if (!outline && request_.bold) Embolden(out);
+    if (!outline && request_.narrow && 2 * out.advance <= request_.em) Narrow(out);
     return out;
   }
 
  private:
   // Font units to pixels at the requested em.
   int Scaled(long units) const {
-    if (!FT_IS_SCALABLE(face_)) return static_cast<int>(units);
     return static_cast<int>(
         std::lround(static_cast<double>(units) * request_.em / std::max<int>(1, face_->units_per_EM)));
   }
@@ -87,26 +152,39 @@ class FreeTypeSource : public GlyphSource {
 
 std::unique_ptr<GlyphSource> OpenFreeTypeSource(const FontRequest& request) {
   if (request.file.empty()) return nullptr;
-  Library& lib = TheLibrary();
-  FT_Face face = nullptr;
-  {
-    std::lock_guard g(lib.lock);
-    if (!lib.tried) {
-      lib.tried = true;
-      if (FT_Init_FreeType(&lib.library) != 0) lib.library = nullptr;
+  FT_Face face = OpenFace(request.file);
+  if (!face) return nullptr;
+  bool sized = false;
+  if (face->charmap) {
+    if (FT_IS_SCALABLE(face)) {
+      sized = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(request.em)) == 0;
+    } else {
+      int strike = StrikeIndex(face, request.em);
+      sized = strike >= 0 && FT_Select_Size(face, strike) == 0;
     }
-    if (!lib.library || FT_New_Face(lib.library, request.file.c_str(), 0, &face) != 0) return nullptr;
   }
-  if (!face->charmap || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(request.em)) != 0) {
-    std::lock_guard g(lib.lock);
-    FT_Done_Face(face);
+  if (!sized) {
+    CloseFace(face);
     return nullptr;
   }
-  if (request.italic) {
+  if (request.italic && FT_IS_SCALABLE(face)) {
     FT_Matrix slant{0x10000, 0x3800, 0, 0x10000};
     FT_Set_Transform(face, &slant, nullptr);
   }
   return std::make_unique<FreeTypeSource>(face, request);
+}
+
+StrikeFace DescribeStrike(const std::string& file, int pixels) {
+  StrikeFace out;
+  if (file.empty()) return out;
+  FT_Face face = OpenFace(file);
+  if (!face) return out;
+  out.strike = !FT_IS_SCALABLE(face) && StrikeIndex(face, pixels) >= 0 && face->charmap;
+  out.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  out.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  out.kana = out.strike && FT_Get_Char_Index(face, 0x3042) != 0;
+  CloseFace(face);
+  return out;
 }
 
 }  // namespace ce::win

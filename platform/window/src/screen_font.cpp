@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -22,33 +23,36 @@ constexpr int kTabCells = 4;           // a tab advances four average widths
 class ScreenFont::Impl {
  public:
   std::mutex lock;
-  std::unique_ptr<GlyphSource> primary;
+  std::vector<std::unique_ptr<GlyphSource>> sources;              // the first gives the line's measures
   std::unique_ptr<GlyphSource> builtin;                           // for characters no font file has
   std::map<std::string, std::unique_ptr<GlyphSource>> fallbacks;  // by file
   std::unordered_map<char16_t, std::unique_ptr<GlyphImage>> glyphs;
   const GlyphImage* ascii[128] = {};
+  FontRequest base;  // the size and style every source shares
 
-  GlyphSource& Builtin(const FontRequest& r) {
-    if (!builtin) builtin = BuiltinSource(r);
+  GlyphSource& Builtin() {
+    if (!builtin) builtin = BuiltinSource(FontRequest{{}, base.em, base.bold, base.italic});
     return *builtin;
   }
 };
 
-ScreenFont::ScreenFont(const FontRequest& request, const LOGFONT& lf)
-    : request_(request),
+ScreenFont::ScreenFont(FontChoice choice, const LOGFONT& lf)
+    : choice_(std::move(choice)),
       underline_(lf.lfUnderline != 0),
       strike_out_(lf.lfStrikeOut != 0),
       impl_(std::make_unique<Impl>()) {
-  if (!request_.file.empty()) {
-    impl_->primary = OpenFreeTypeSource(request_);
-    if (!impl_->primary) NoteUnreadable(request_.file);
+  impl_->base.em = choice_.sources.empty() ? kSystemFontHeight : choice_.sources.front().em;
+  impl_->base.bold = choice_.bold;
+  impl_->base.italic = lf.lfItalic != 0;
+  for (const FontRequest& r : choice_.sources) {
+    if (auto source = OpenFreeTypeSource(r))
+      impl_->sources.push_back(std::move(source));
+    else
+      NoteUnreadable(r.file);
   }
-  if (!impl_->primary) {
-    request_.file.clear();
-    impl_->primary = BuiltinSource(request_);
-  }
-  ascent_ = impl_->primary->Ascent();
-  descent_ = std::max(0, impl_->primary->LineHeight() - ascent_);
+  GlyphSource& first = impl_->sources.empty() ? impl_->Builtin() : *impl_->sources.front();
+  ascent_ = first.Ascent();
+  descent_ = std::max(0, first.LineHeight() - ascent_);
   std::lock_guard g(impl_->lock);
   average_ = std::max(1, Glyph(u'x').advance);
   max_width_ = std::max({average_, Glyph(u'W').advance, Glyph(u'\u6F22').advance});
@@ -65,17 +69,22 @@ const GlyphImage& ScreenFont::Glyph(char16_t c) {
     g->advance = kTabCells * std::max(1, average_);
   } else if (c < 0x20 || c == 0x7F) {
     // Control characters take no room and leave no ink.
-  } else if (impl_->primary->Has(c)) {
-    *g = impl_->primary->Render(c);
   } else {
     GlyphSource* source = nullptr;
-    std::string file = request_.file.empty() ? std::string() : FallbackFileFor(c);
-    if (!file.empty()) {
-      auto& slot = impl_->fallbacks[file];
-      if (!slot) slot = OpenFreeTypeSource(FontRequest{file, request_.em, request_.bold, request_.italic});
-      if (slot && slot->Has(c)) source = slot.get();
+    for (auto& s : impl_->sources)
+      if (s->Has(c)) {
+        source = s.get();
+        break;
+      }
+    if (!source && !impl_->sources.empty()) {
+      std::string file = FallbackFileFor(c);
+      if (!file.empty()) {
+        auto& slot = impl_->fallbacks[file];
+        if (!slot) slot = OpenFreeTypeSource(FontRequest{file, impl_->base.em, impl_->base.bold, impl_->base.italic});
+        if (slot && slot->Has(c)) source = slot.get();
+      }
     }
-    if (!source) source = &impl_->Builtin(request_);
+    if (!source) source = &impl_->Builtin();
     *g = source->Render(c);
   }
   const GlyphImage* p = g.get();
@@ -168,9 +177,11 @@ void ScreenFont::Draw(DeviceContext& dc, int x, int y, std::u16string_view text)
 
 namespace {
 
+// Fonts by what their LOGFONT asks for (face, height, weight, italic,
+// underline, strike-out, pitch and family).
 struct FontTable {
   std::mutex lock;
-  std::map<std::tuple<std::string, LONG, bool, bool, bool, bool>, std::shared_ptr<ScreenFont>> fonts;
+  std::map<std::tuple<std::u16string, LONG, bool, bool, bool, bool, BYTE>, std::shared_ptr<ScreenFont>> fonts;
 };
 
 FontTable& Fonts() {
@@ -187,26 +198,54 @@ LOGFONT SystemLogFont() {
   return lf;
 }
 
-std::shared_ptr<ScreenFont> Make(const LOGFONT& lf) {
-  std::u16string_view face(lf.lfFaceName, std::char_traits<char16_t>::length(lf.lfFaceName));
-  if (face.size() > 32) face = face.substr(0, 32);
-  std::string file = FaceFile(face);
+std::u16string FaceName(const LOGFONT& lf) {
+  const char16_t* end = std::find(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), u'\0');
+  return std::u16string(std::begin(lf.lfFaceName), end);
+}
+
+// Whether a font asks for a proportional face: by its pitch, else by its
+// family (a Swiss, Roman, script or decorative face is proportional), else
+// by its name.
+bool WantsProportional(const LOGFONT& lf, std::u16string_view face) {
+  BYTE pitch = lf.lfPitchAndFamily & 0x03, family = lf.lfPitchAndFamily & 0xF0;
+  if (pitch == VARIABLE_PITCH) return true;
+  if (pitch == FIXED_PITCH) return false;
+  if (family == FF_SWISS || family == FF_ROMAN || family == FF_SCRIPT || family == FF_DECORATIVE) return true;
+  return IsProportionalFaceName(face);
+}
+
+// The sources of a font: the strike of its height where the face has one,
+// then the outline at the same em; the outline alone at other heights.
+FontChoice Choose(const LOGFONT& lf) {
+  std::u16string face = FaceName(lf);
+  bool proportional = WantsProportional(lf, face);
   bool bold = lf.lfWeight >= FW_BOLD, italic = lf.lfItalic != 0;
-  auto key = std::make_tuple(file, lf.lfHeight, bold, italic, lf.lfUnderline != 0, lf.lfStrikeOut != 0);
+  std::string outline = FaceFile(face, proportional);
+  FontChoice choice;
+  choice.bold = bold;
+  LONG h = lf.lfHeight;
+  int pixels = h == 0 ? kSystemFontHeight : static_cast<int>(std::min<LONG>(h < 0 ? -h : h, 512));
+  StrikeFile strike = IsMinchoFaceName(face) ? StrikeFile{} : StrikeFor(pixels, bold, italic);
+  int em = pixels;
+  if (strike.file.empty() && h > 0 && !outline.empty()) {
+    // A cell height: the em that gives a line that high.
+    if (auto probe = OpenFreeTypeSource(FontRequest{outline, em}))
+      em = std::max(1, static_cast<int>(std::lround(h / std::max(0.1, probe->LinePerEm()))));
+  }
+  if (!strike.file.empty())
+    choice.sources.push_back(FontRequest{strike.file, em, bold && !strike.styled, false, proportional});
+  if (!outline.empty()) choice.sources.push_back(FontRequest{outline, em, bold, italic});
+  return choice;
+}
+
+std::shared_ptr<ScreenFont> Make(const LOGFONT& lf) {
+  auto key = std::make_tuple(FaceName(lf), lf.lfHeight, lf.lfWeight >= FW_BOLD, lf.lfItalic != 0, lf.lfUnderline != 0,
+                             lf.lfStrikeOut != 0, lf.lfPitchAndFamily);
   auto& t = Fonts();
   std::lock_guard g(t.lock);
   auto it = t.fonts.find(key);
   if (it != t.fonts.end()) return it->second;
-  FontRequest request{file, kSystemFontHeight, bold, italic};
-  LONG h = lf.lfHeight;
-  if (h < 0) request.em = static_cast<int>(std::min<LONG>(-h, 512));
-  if (h > 0) {
-    // A cell height: the em that gives a line that high.
-    request.em = static_cast<int>(std::min<LONG>(h, 512));
-    if (auto probe = file.empty() ? nullptr : OpenFreeTypeSource(request))
-      request.em = std::max(1, static_cast<int>(std::lround(h / std::max(0.1, probe->LinePerEm()))));
-  }
-  auto font = std::make_shared<ScreenFont>(request, lf);
+  auto font = std::make_shared<ScreenFont>(Choose(lf), lf);
   t.fonts.emplace(key, font);
   return font;
 }
@@ -227,10 +266,11 @@ std::shared_ptr<ScreenFont> FontFor(HFONT handle) {
 std::shared_ptr<ScreenFont> FontOf(const DeviceContext& dc) { return FontFor(dc.font); }
 
 std::string ScreenFontNote() {
-  SystemFont();  // the system font's file opened, or found wanting
+  SystemFont();  // the system font's files opened, or found wanting
   std::string problem = FontFileProblem();
-  if (problem.empty()) return problem;
-  return "the screen's text is drawn in the built-in ASCII font (Japanese shows as boxes): " + problem;
+  if (!problem.empty())
+    return "the screen's text is drawn in the built-in ASCII font (Japanese shows as boxes): " + problem;
+  return StrikeProblem();
 }
 
 // ---- lines ----

@@ -44,24 +44,44 @@ class GlyphSource {
   virtual GlyphImage Render(char16_t c) = 0;  // for a character Has() accepts
 };
 
-// What a font is asked to be, in pixels.
+// One source of a font's glyphs, in pixels.
 struct FontRequest {
-  std::string file;  // empty: the built-in font
-  int em = 12;       // the em square's height
-  bool bold = false;
-  bool italic = false;
+  std::string file;     // empty: the built-in font
+  int em = 12;          // the em square's height (a strike's height)
+  bool bold = false;    // strokes made wider (the file has no bold form)
+  bool italic = false;  // an outline slanted (the file has no italic form)
+  bool narrow = false;  // a strike's half-width cells narrowed to their ink
   bool operator==(const FontRequest&) const = default;
+};
+
+// What a font is made of: its sources in the order they are asked for a
+// character (the first that has it draws it; the first gives the line's
+// measures), and the weight it reports.
+struct FontChoice {
+  std::vector<FontRequest> sources;  // none: the built-in font
+  bool bold = false;
 };
 
 std::unique_ptr<GlyphSource> OpenFreeTypeSource(const FontRequest& request);  // null when the file cannot be read
 std::unique_ptr<GlyphSource> BuiltinSource(const FontRequest& request);
+
+// What a font file is, asked of FreeType: a bitmap strike of that height
+// with kana, and its style.
+struct StrikeFace {
+  bool strike = false;
+  bool bold = false;
+  bool italic = false;
+  bool kana = false;
+};
+StrikeFace DescribeStrike(const std::string& file, int pixels);
+
 // East Asian wide characters (ideographs, kana, full-width forms): a line may
 // break before any of them.
 bool IsWideChar(char16_t c);
 
 class ScreenFont {
  public:
-  ScreenFont(const FontRequest& request, const LOGFONT& lf);
+  ScreenFont(FontChoice choice, const LOGFONT& lf);
   ~ScreenFont();
 
   int Height() const { return ascent_ + descent_; }  // one line
@@ -69,7 +89,7 @@ class ScreenFont {
   int Descent() const { return descent_; }
   int AverageWidth() const { return average_; }
   int MaxWidth() const { return max_width_; }
-  LONG Weight() const { return request_.bold ? FW_BOLD : FW_NORMAL; }
+  LONG Weight() const { return choice_.bold ? FW_BOLD : FW_NORMAL; }
 
   int Advance(char16_t c);
   int Width(std::u16string_view text);
@@ -83,7 +103,7 @@ class ScreenFont {
  private:
   class Impl;
   const GlyphImage& Glyph(char16_t c);  // lock held
-  FontRequest request_;
+  FontChoice choice_;
   bool underline_ = false;
   bool strike_out_ = false;
   int ascent_ = 0;
@@ -100,8 +120,9 @@ std::shared_ptr<ScreenFont> SystemFont();
 // The font selected into a context.
 std::shared_ptr<ScreenFont> FontOf(const DeviceContext& dc);
 
-// Empty while the screen draws from a font file; otherwise what an operator
-// should know (the built-in font stands in, and why).
+// Empty while the screen draws from the bitmap strikes and the outline font;
+// otherwise what an operator should know (the outline font draws every
+// height, or the built-in font stands in, and why).
 std::string ScreenFontNote();
 
 // Lines of text for a width: broken at line breaks, and, when `wrap`, at

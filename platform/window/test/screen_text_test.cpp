@@ -233,7 +233,7 @@ TEST(ScreenText, FontsFollowHeightAndWeightAndMeasureWhatTheyDraw) {
     LONG expect_line;
   };
   const std::u16string text = u"明るさ Bold";
-  int normal_width = 0;
+  int normal_width = 0, normal_ink = 0;
   for (Case c : {Case{0, FW_NORMAL, 12}, Case{-16, FW_NORMAL, 16}, Case{16, FW_NORMAL, 16}, Case{0, FW_BOLD, 12}}) {
     LOGFONT lf{};
     lf.lfHeight = c.height;
@@ -248,7 +248,7 @@ TEST(ScreenText, FontsFollowHeightAndWeightAndMeasureWhatTheyDraw) {
     GetTextExtentPoint32(dc, text, &s);
     if (c.height == 0 && c.weight == FW_NORMAL) normal_width = s.cx;
     if (c.weight == FW_BOLD) {
-      EXPECT_GT(s.cx, normal_width) << "bold strokes take room";
+      EXPECT_EQ(s.cx, normal_width) << "the bold strike keeps the dialog's cells";
     }
     if (c.height != 0) {
       EXPECT_GT(s.cx, normal_width) << "a larger font is wider";
@@ -261,13 +261,18 @@ TEST(ScreenText, FontsFollowHeightAndWeightAndMeasureWhatTheyDraw) {
     RECT all{0, 0, 200, 40};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     TextOut(dc, 0, 0, text);
-    int right = 0;
+    int right = 0, ink = 0;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 200; ++x)
         if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
           right = std::max(right, x + 1);
+          ++ink;
           EXPECT_LT(y, tm.tmHeight + 2);
         }
+    if (c.height == 0 && c.weight == FW_NORMAL) normal_ink = ink;
+    if (c.weight == FW_BOLD) {
+      EXPECT_GT(ink, normal_ink * 5 / 4) << "bold strokes are heavier";
+    }
     EXPECT_LE(right, s.cx);
     EXPECT_GE(right, s.cx - 3);
     SelectObject(dc, old);

@@ -74,11 +74,22 @@ struct LOGFONT {
   BYTE lfOutPrecision;
   BYTE lfClipPrecision;
   BYTE lfQuality;
-  BYTE lfPitchAndFamily;
+  BYTE lfPitchAndFamily;  // a pitch (low two bits) and a family
   char16_t lfFaceName[32];
 };
 inline constexpr LONG FW_NORMAL = 400;
 inline constexpr LONG FW_BOLD = 700;
+// Pitches and families: a variable pitch, or without a pitch a Swiss, Roman,
+// script or decorative family, asks for a proportional face.
+inline constexpr BYTE DEFAULT_PITCH = 0;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
+inline constexpr BYTE FF_DONTCARE = 0x00;
+inline constexpr BYTE FF_ROMAN = 0x10;
+inline constexpr BYTE FF_SWISS = 0x20;
+inline constexpr BYTE FF_MODERN = 0x30;
+inline constexpr BYTE FF_SCRIPT = 0x40;
+inline constexpr BYTE FF_DECORATIVE = 0x50;
 HFONT CreateFontIndirect(const LOGFONT* lf);
 
 struct BITMAP {
