@@ -2,6 +2,8 @@
 // details page once for every symbology, whose option boxes change with
 // it) and its ISBN question; KXRead's icon menu; KXDemo's window in each
 // mode, its menus, its about box and its barcode dialog.
+#include <functional>
+
 #include "ce/testing/wait_until.h"
 #include "ce/text.h"
 #include "screen_tour.h"
@@ -35,6 +37,20 @@ class ReaderScreens : public ScreenTour {
         },
         "\"" + item + "\" chosen"));
   }
+  // Chooses each item of a list or tab row of the sheet in turn (at least
+  // `least` of them), saves the screen as PREFIX + the item, then does `then`.
+  void EachItem(int id, std::size_t least, const std::string& prefix,
+                const std::function<void(const std::string&)>& then) {
+    const auto control = term.Control(kSheet, id);
+    ASSERT_TRUE(control) << id;
+    ASSERT_GE(control->items.size(), least) << id;
+    for (const auto& item : control->items) {
+      const std::string text = ce::Utf16ToUtf8(item);
+      Choose(id, text);
+      Shot(NamePart(prefix + text));
+      then(text);
+    }
+  }
   // A file name part made of a page's or symbology's name.
   static std::string NamePart(const std::string& text) {
     std::string out;
@@ -53,23 +69,8 @@ TEST_F(ReaderScreens, KXSetEveryPageAndEverySymbologysDetails) {
         return w && w->class_name == u"Dialog" && term.Control(kSheet, kTabRow);
       },
       "KXSet's sheet shows"));
-  const auto tabs = term.Control(kSheet, kTabRow);
-  ASSERT_TRUE(tabs);
-  ASSERT_EQ(tabs->items.size(), 10u);
-  for (const auto& tab : tabs->items) {
-    const std::string page = ce::Utf16ToUtf8(tab);
-    Choose(kTabRow, page);
-    Shot(NamePart(page));
-    if (page == "詳細設定") {
-      const auto list = term.Control(kSheet, kSymbologyList);
-      ASSERT_TRUE(list);
-      ASSERT_GE(list->items.size(), 20u);
-      for (const auto& item : list->items) {
-        const std::string symbology = ce::Utf16ToUtf8(item);
-        Choose(kSymbologyList, symbology);
-        Shot(NamePart(page + "-" + symbology));
-      }
-    }
+  EachItem(kTabRow, 10, "", [&](const std::string& page) {
+    if (page == "詳細設定") EachItem(kSymbologyList, 20, page + "-", [](const std::string&) {});
     if (page == "OCR") {
       term.Must("click", {kSheet, "1819"});
       ASSERT_TRUE(term.Shows("ISBN設定"));
@@ -77,7 +78,7 @@ TEST_F(ReaderScreens, KXSetEveryPageAndEverySymbologysDetails) {
       term.Must("answer", {"7"});  // No
       ASSERT_TRUE(term.Gone("ISBN設定"));
     }
-  }
+  });
   term.Must("click", {kSheet, "close"});
   EXPECT_FALSE(kxset->Wait(60s).timed_out);
 }
@@ -85,8 +86,7 @@ TEST_F(ReaderScreens, KXSetEveryPageAndEverySymbologysDetails) {
 TEST_F(ReaderScreens, KXReadIconMenu) {
   program = "KXRead";
   auto kxread = term.Run("KXRead");
-  ASSERT_TRUE(WaitUntil([&] { return term.Must("tray").find("\"KXRead\"") != std::string::npos; },
-                        "KXRead's icon is in the taskbar"));
+  ASSERT_TRUE(term.ShowsIcon("KXRead"));
   Shot("icon");
   term.Must("tray", {"KXRead"});
   ASSERT_TRUE(term.Shows("Menu"));

@@ -135,6 +135,11 @@ std::string TourTerminal::TextOf(const std::string& title, int id) const {
       "a message box shows", limit);
 }
 
+::testing::AssertionResult TourTerminal::ShowsIcon(const std::string& tip) const {
+  return WaitUntil([&] { return Must("tray").find("\"" + tip + "\"") != std::string::npos; },
+                   tip + "'s icon is in the taskbar");
+}
+
 ::testing::AssertionResult TourTerminal::Gone(const std::string& title, std::chrono::milliseconds limit) const {
   return WaitUntil([&] { return !Window(title).has_value(); }, "the window \"" + title + "\" goes", limit);
 }
@@ -168,22 +173,10 @@ void ScreenTour::Shot(const TourTerminal& t, const std::string& what) {
 void ScreenTour::ShotMenu(const std::string& window, int index, const std::string& what) {
   // The command bar's menu buttons are 0xF100, 0xF101, ... in menu order.
   term.Must("click", {window, std::to_string(0xF100 + index)});
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (const auto& w : term.Windows())
-          if (w.visible && w.class_name == u"Menu") return true;
-        return false;
-      },
-      "the menu opens"));
+  ASSERT_TRUE(term.Shows("Menu"));
   Shot(what);
   term.Must("key", {"ESC"});
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (const auto& w : term.Windows())
-          if (w.visible && w.class_name == u"Menu") return false;
-        return true;
-      },
-      "the menu closes"));
+  ASSERT_TRUE(term.Gone("Menu"));
 }
 
 }  // namespace screens

@@ -67,7 +67,9 @@ class TourTerminal {
                                   std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
   // Waits until a message box shows.
   ::testing::AssertionResult ShowsMessageBox(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
-  // Waits until no window with this title is shown.
+  // Waits until the taskbar shows an icon with this tip.
+  ::testing::AssertionResult ShowsIcon(const std::string& tip) const;
+  // Waits until no window with this title or class is shown.
   ::testing::AssertionResult Gone(const std::string& title,
                                   std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 

@@ -52,8 +52,7 @@ TEST_F(ToolScreens, WlanPowerDialog) {
 TEST_F(ToolScreens, HotwatcherIcon) {
   program = "Hotwatcher";
   auto hotwatcher = term.Run("Hotwatcher");
-  ASSERT_TRUE(WaitUntil([&] { return term.Must("tray").find("Hotwatcher") != std::string::npos; },
-                        "Hotwatcher's icon is in the taskbar"));
+  ASSERT_TRUE(term.ShowsIcon("Hotwatcher"));
   Shot("icon");
 }
 

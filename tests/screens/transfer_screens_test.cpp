@@ -1,8 +1,9 @@
 // The screens of KIRP_MRL and Mirrel: KIRP_MRL's command-line dialog, its
 // transfer dialog waiting and showing each thing a host has it do, the end
-// status box; Mirrel's main window and menu, its settings dialogs, and a
-// backup of a few registry keys from one terminal to another in dialog mode
-// with its progress, KIRP_MRL's transfer and the closing questions.
+// status box; Mirrel's main window and menu, its settings dialogs, a receive
+// that fails for want of a sender, and a backup of the registry from one
+// terminal to another in dialog mode with its progress, KIRP_MRL's transfer
+// and the closing questions.
 #include <fstream>
 #include <future>
 
@@ -131,8 +132,15 @@ TEST_F(BackupScreens, MainWindowMenuSettingsAndABackupInDialogMode) {
   term.Must("click", {"Mirrel", "4003"});
   ASSERT_TRUE(term.Shows("受信設定"));
   Shot("receive-settings");
-  term.Must("click", {"受信設定", "2"});
-  ASSERT_TRUE(term.Gone("受信設定"));
+  // A receives with no one sending: the wait runs out and the failure asks
+  // whether to try again.
+  term.SetTransferSetting("CONWAIT", 2);
+  term.Must("click", {"受信設定", "3"});
+  ASSERT_TRUE(term.Says("受信に失敗しました", 60s));
+  Shot("receive-failed");
+  term.Must("answer", {"Cancel"});
+  ASSERT_TRUE(term.Gone("受信"));
+  term.SetTransferSetting("CONWAIT", 60);
 
   // B receives; A sends its registry.
   receiver.Must("reg", {"set", "HKCU\\Software\\Backup\\Demo", "Owner", "REG_SZ", "B"});
