@@ -55,6 +55,17 @@ class WindowCommands : public ::testing::Test {
         },
         "the screen shows " + text);
   }
+  // `termsim screen` lists a window whose line holds `text` as shown (a
+  // window is listed from its making on, hidden until its dialog is ready).
+  ::testing::AssertionResult WindowShown(const std::string& text) {
+    return ce::test::WaitUntil(
+        [&] {
+          const std::string screen = Termsim({"screen", root_.string()}).out;
+          const auto line = screen.find(text);
+          return line != std::string::npos && screen.find(" hidden", line) > screen.find('\n', line);
+        },
+        "the screen shows " + text);
+  }
 
   std::filesystem::path work_, root_;
   std::unique_ptr<ce::test::RunningTool> probe_;
@@ -62,7 +73,7 @@ class WindowCommands : public ::testing::Test {
 
 TEST_F(WindowCommands, OperatorFillsTheDialogAndAnswersTheBox) {
   StartProbe("dialog");
-  ASSERT_TRUE(ScreenShows("\"Probe Dialog\" class Dialog"));
+  ASSERT_TRUE(WindowShown("\"Probe Dialog\" class Dialog"));
   auto shot = work_ / "shot.png";
   Outcome s = Termsim({"screen", root_.string(), shot.string()});
   ASSERT_EQ(s.status, 0) << s.err;
@@ -92,7 +103,7 @@ TEST_F(WindowCommands, OperatorFillsTheDialogAndAnswersTheBox) {
 
   // Enter presses the default button; the program then shows its box.
   EXPECT_EQ(Termsim({"key", root_.string(), "ENTER"}).status, 0);
-  ASSERT_TRUE(ScreenShows("\"End Status\" class MessageBox"));
+  ASSERT_TRUE(WindowShown("\"End Status\" class MessageBox"));
   Outcome a = Termsim({"answer", root_.string(), "yes"});
   EXPECT_EQ(a.status, 1);
   EXPECT_NE(a.err.find("has no button yes (it has OK)"), std::string::npos) << a.err;
@@ -105,7 +116,7 @@ TEST_F(WindowCommands, OperatorFillsTheDialogAndAnswersTheBox) {
 
 TEST_F(WindowCommands, DragLiftedOutsideAButtonPressesNothingAndBackInsideItDoes) {
   StartProbe("dialog");
-  ASSERT_TRUE(ScreenShows("\"Probe Dialog\" class Dialog"));
+  ASSERT_TRUE(WindowShown("\"Probe Dialog\" class Dialog"));
   const std::string dir = root_.string();
   EXPECT_EQ(Termsim({"drag", dir, "Probe Dialog", "2", "30,10"}).status, 2) << "a drag needs two points";
   EXPECT_EQ(Termsim({"drag", dir, "Probe Dialog", "2", "30,10", "x,1"}).status, 2);
@@ -132,7 +143,7 @@ TEST_F(WindowCommands, KeyCommandReachesTheHotKeyOfAProgram) {
 
 TEST_F(WindowCommands, OperatorReachesEveryTabAndScrollsTheNotes) {
   StartProbe("sheet");
-  ASSERT_TRUE(ScreenShows("\"設定\" class Dialog"));
+  ASSERT_TRUE(WindowShown("\"設定\" class Dialog"));
   // Tabs out of view come through the row's arrows, as an operator taps them.
   for (std::string tab : {"ｲﾒｰｼﾞｬ", "一般", "PDF417", "Code 39"}) {
     Outcome o = Termsim({"select", root_.string(), "設定", "108", tab});

@@ -12,6 +12,7 @@
 #include "ce/file.h"
 #include "ce/handle.h"
 #include "ce/io_object.h"
+#include "ce/operate.h"
 #include "ce/process.h"
 #include "ce/registry.h"
 #include "ce/sync.h"
@@ -275,6 +276,28 @@ TEST_F(InstallersTest, QuietRunsWelcomeWindowCalibrationAndASecondStart) {
   term_.SetConf("touch_points", "1 2");
   ce::test::RunningTool welcome({"termsim", "run", dir_, "Welcome"}, {{ce::kTerminalEnv, std::nullopt}});
   ASSERT_TRUE(WaitUntil([&] { return ce::FindWindow(u"WELCOME", {}) != nullptr; }, "the welcome window"));
+  {
+    // A plain first-start window: its caption, and its greeting on a white
+    // client area (no black screen).
+    const ce::HWND window = ce::FindWindow(u"WELCOME", {});
+    const auto info = ce::operate::DescribeWindow(window);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, u"Welcome");
+    const ce::RECT r = info->rect;
+    const int area = (r.right - r.left) * (r.bottom - r.top);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const ce::operate::Image screen = ce::operate::CaptureScreen();
+          int white = 0, ink = 0;
+          for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+              white += screen.At(x, y) == 0xFFFFFF;
+              ink += screen.At(x, y) == 0x000000;
+            }
+          return white > area * 4 / 5 && ink > 100;
+        },
+        "the welcome window shows its greeting"));
+  }
   install::test::BoxAnswerer boxes;
   EXPECT_EQ(RunAutoSetup(), 1u) << "no CAB: nothing to do, no message, no reset";
   EXPECT_TRUE(boxes.Seen().empty());

@@ -84,9 +84,9 @@ TEST_F(KXDemoTest, TheWindowItsMenuAndTheAboutBox) {
   ASSERT_EQ(Tool("wait", {"Menu", "20000"}).status, 0) << "the file menu opens";
   screen = Must("screen");
   std::size_t at = screen.find("class Menu");
-  for (const char* item : {"id 40007 STATIC \"  バーコード読み取り\"", "id 40003 STATIC \"  画像キャプチャ\"",
-                           "id 40004 STATIC \"  キャプチャ保存\"", "id 40005 STATIC \"  ストリーミング\"",
-                           "id 40006 STATIC \"  サインキャプチャ\"", "id 40001 STATIC \"  終了\""}) {
+  for (const char* item : {"id 40007 STATIC \"バーコード読み取り\"", "id 40003 STATIC \"画像キャプチャ\"",
+                           "id 40004 STATIC \"キャプチャ保存\"", "id 40005 STATIC \"ストリーミング\"",
+                           "id 40006 STATIC \"サインキャプチャ\"", "id 40001 STATIC \"終了\""}) {
     const auto next = screen.find(item, at);
     EXPECT_NE(next, std::string::npos) << item << "\n" << screen;
     if (next != std::string::npos) at = next;

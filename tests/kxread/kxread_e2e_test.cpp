@@ -71,7 +71,7 @@ TEST_F(KXReadTest, SuffixKeysAsTheKeyboardTypesThem) {
     WriteSettings("[KXRead]\r\nAdd Suffix=" + std::to_string(c.add_suffix) + "\r\n");
     StartReader();
     const std::string menu = OpenMenu();
-    EXPECT_NE(menu.find(std::string("\"  追加出力: ") + c.menu_name + "\""), std::string::npos) << menu;
+    EXPECT_NE(menu.find(std::string("\"追加出力: ") + c.menu_name + "\""), std::string::npos) << menu;
     CloseMenu();
     expected += code + c.typed;
     EXPECT_TRUE(TriggerUntilEditorHolds(expected, "the code and its suffix are typed"));
@@ -87,9 +87,9 @@ TEST_F(KXReadTest, MultiStepReadsASeriesWhileTheTriggerIsHeld) {
   StartEditor();
   StartReader();
   const std::string menu = OpenMenu();
-  EXPECT_NE(menu.find("\"  多段読み\""), std::string::npos) << menu;
-  EXPECT_NE(menu.find("\"  読み取り回数: 3\""), std::string::npos) << menu;
-  EXPECT_NE(menu.find("\"  10000 msec\""), std::string::npos) << menu;
+  EXPECT_NE(menu.find("\"多段読み\""), std::string::npos) << menu;
+  EXPECT_NE(menu.find("\"読み取り回数: 3\""), std::string::npos) << menu;
+  EXPECT_NE(menu.find("\"10000 msec\""), std::string::npos) << menu;
   CloseMenu();
 
   // The operator holds the trigger and moves from code to code.
@@ -142,10 +142,10 @@ TEST_F(KXReadTest, TheMenuShowsTheSettingsAndOnlyOneAtATime) {
   // No settings file: the defaults, and no message.
   StartReader();
   const std::string screen = OpenMenu();
-  for (const char* item : {"id 1324 STATIC \"  3000 msec\"", "id 1325 STATIC \"  追加出力: <NULL>\"",
-                           "id 1326 STATIC \"\u2713 LED\" [checked]", "id 1327 STATIC \"\u2713 ブザー\" [checked]",
-                           "id 1328 STATIC \"  通常\"", "id 1329 STATIC \"  読み取り回数: 1\"",
-                           "id 1330 STATIC \"  デフォルト\"", "id 1331 STATIC \"  終了\""})
+  for (const char* item :
+       {"id 1324 STATIC \"3000 msec\"", "id 1325 STATIC \"追加出力: <NULL>\"", "id 1326 STATIC \"LED\" [checked]",
+        "id 1327 STATIC \"ブザー\" [checked]", "id 1328 STATIC \"通常\"", "id 1329 STATIC \"読み取り回数: 1\"",
+        "id 1330 STATIC \"デフォルト\"", "id 1331 STATIC \"終了\""})
     EXPECT_NE(screen.find(item), std::string::npos) << item << "\n" << screen;
   EXPECT_EQ(Count(screen, "class Menu"), 1);
   EXPECT_EQ(Count(screen, "class MessageBox"), 0);
@@ -161,9 +161,9 @@ TEST_F(KXReadTest, AMultiCodeMenuNamesTheSeparator) {
   WriteSettings("[Multi Step]\r\nRead Mode=2\r\nRead Times=2\r\nSeparator=44\r\n\r\n[Scan Mode]\r\nScan Mode=3\r\n");
   StartReader();
   const std::string screen = OpenMenu();
-  EXPECT_NE(screen.find("\"  一括読み (,)\""), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\"  読み取り回数: 2\""), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\"  屋内\""), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\"一括読み (,)\""), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\"読み取り回数: 2\""), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\"屋内\""), std::string::npos) << screen;
   CloseMenu();
   EXPECT_EQ(ExitReader(), 0);
 }

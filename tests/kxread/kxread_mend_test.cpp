@@ -108,7 +108,7 @@ TEST_F(KXReadMendTest, ASectionWithoutTimeoutReadsWithTheDefaultTime) {
   StartEditor();
   StartReader();
   const std::string menu = OpenMenu();
-  EXPECT_NE(menu.find("\"  3000 msec\""), std::string::npos) << menu;
+  EXPECT_NE(menu.find("\"3000 msec\""), std::string::npos) << menu;
   CloseMenu();
   Show({DrawnCode128("TIMEOUT")});
   EXPECT_TRUE(TriggerUntilEditorHolds("TIMEOUT\r\n", "the code is read"));

@@ -108,9 +108,15 @@ std::unique_ptr<ce::test::RunningTool> SettingsTerminal::Start(bool sheet) {
 }
 
 void SettingsTerminal::WaitForSheet() const {
-  // By its class: KXSet's message boxes have the same title.
-  EXPECT_TRUE(WaitUntil([&] { return Must("screen").find(" \"KXSet\" class Dialog ") != std::string::npos; },
-                        "KXSet's sheet shows"));
+  // By its class: KXSet's message boxes have the same title. The sheet is
+  // listed from its making on, hidden until its pages are ready.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const std::string screen = Must("screen");
+        const auto line = screen.find(" \"KXSet\" class Dialog ");
+        return line != std::string::npos && screen.find(" hidden", line) > screen.find('\n', line);
+      },
+      "KXSet's sheet shows"));
 }
 
 bool SettingsTerminal::InFront(const std::string& window) const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "ce/last_error.h"
 #include "ce/terminal.h"
@@ -27,6 +28,12 @@ int GetLocaleInfo(LCID locale, LCTYPE type, char16_t* data, int chars) {
   std::copy(text.begin(), text.end(), data);
   data[text.size()] = u'\0';
   return needed;
+}
+
+bool SystemSpeaksJapanese() {
+  char16_t name[64];
+  return GetLocaleInfo(LOCALE_SYSTEM_DEFAULT, LOCALE_SLANGUAGE, name, 64) != 0 &&
+         std::u16string_view(name) == u"日本語";
 }
 
 }  // namespace ce

@@ -18,8 +18,10 @@ std::u16string Language() {
 TEST(LocaleInfo, TheLanguageIsJapaneseUnlessTheTerminalNamesAnother) {
   ce::test::TempTerminal term;
   EXPECT_EQ(Language(), u"日本語");
+  EXPECT_TRUE(ce::SystemSpeaksJapanese());
   ce::Terminal::Current().UpdateConf([](ce::TerminalConf& c) { c.Set("language", "English"); });
   EXPECT_EQ(Language(), u"English");
+  EXPECT_FALSE(ce::SystemSpeaksJapanese());
   EXPECT_EQ(ce::GetLocaleInfo(ce::LOCALE_SYSTEM_DEFAULT, ce::LOCALE_SLANGUAGE, nullptr, 0), 8);
 }
 

@@ -153,17 +153,16 @@ void PaintButton(HWND h, ButtonState* s) {
     DrawFrameControl(dc, &b, DFC_BUTTON, kind);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     RECT tr{left_text ? 0 : box + 4, 0, left_text ? r.right - box - 4 : r.right, r.bottom};
-    UINT fmt = (style & BS_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+    UINT fmt = (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
     CheckTextFits(h, dc, text, tr, fmt);
-    if (style & BS_MULTILINE) {
-      RECT calc = tr;
-      int height = DrawText(dc, text, &calc, DT_WORDBREAK | DT_CALCRECT);
-      tr.top += (tr.bottom - tr.top - height) / 2;
-    }
+    // The text stands in the middle of the control's height; the focus
+    // rectangle goes round it where it is drawn.
+    RECT calc = tr;
+    int height = DrawText(dc, text, &calc, fmt | DT_CALCRECT);
+    tr.top += (tr.bottom - tr.top - height) / 2;
     DrawText(dc, text, &tr, fmt);
     if (s->focus) {
-      RECT calc = tr;
-      DrawText(dc, text, &calc, fmt | DT_CALCRECT);
+      OffsetRect(&calc, 0, tr.top - calc.top);
       InflateRect(&calc, 1, 1);
       DrawFocusRect(dc, &calc);
     }

@@ -1,5 +1,6 @@
 // Inside the dialog manager (shared with message boxes and property sheets).
 #pragma once
+#include <string_view>
 #include <vector>
 
 #include "ce/dialog.h"
@@ -22,5 +23,9 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner);
 HWND DialogFirstTabStop(HWND dialog);
 WORD DialogDefaultId(HWND dialog);
 std::vector<HWND> DialogControls(HWND dialog);
+
+// The id of a message box button by the English name of its answer ("OK",
+// "Cancel", "Yes", ...; any case); 0 for none.
+int MessageBoxAnswerId(std::u16string_view english);
 
 }  // namespace ce::win

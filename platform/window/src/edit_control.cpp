@@ -161,7 +161,7 @@ View Measure(HWND h, const EditState& s) {
   if (s.password && !v.multi) v.text.assign(v.text.size(), s.password);
   GetClientRect(h, &v.area);
   InflateRect(&v.area, -1, -1);
-  v.area.left += 1;
+  v.area.left += 2;  // room for the caret before the first character
   v.area.right -= 1;
   v.line_height = std::max(1, v.font->Height());
   v.rows = std::max<int>(1, (v.area.bottom - v.area.top) / v.line_height);
@@ -464,13 +464,18 @@ void Paint(HWND h, EditState* s) {
       SetTextColor(dc, ink);
     }
     if (static_cast<std::size_t>(line) == LineOf(v, caret)) {
-      caret_x = x + XOf(v, static_cast<std::size_t>(line), caret);
+      // The caret stands in the blank column before a character; at the
+      // line's start, left of it, so that it never reads as part of the
+      // first character's strokes.
+      caret_x = x + XOf(v, static_cast<std::size_t>(line), caret) - (caret == r.start ? 1 : 0);
       caret_y = y;
     }
   }
-  if (s->focus && !(style & ES_READONLY) && caret_x >= v.area.left - 1 && caret_x <= v.area.right) {
+  RECT caret_room = v.area;
+  caret_room.left -= 1;
+  if (s->focus && !(style & ES_READONLY) && caret_x >= caret_room.left && caret_x <= v.area.right) {
     RECT c{caret_x, caret_y + 1, caret_x + 1, caret_y + v.line_height - 1}, shown;
-    IntersectRect(&shown, &c, &v.area);
+    IntersectRect(&shown, &c, &caret_room);
     FillRect(dc, &shown, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
   EndPaint(h, &ps);

@@ -9,9 +9,14 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "screen_font.h"
 
@@ -32,7 +37,33 @@ Library& TheLibrary() {
   return *lib;
 }
 
+// A compressed font file (the strikes are .pcf.gz) unpacked into memory once
+// per process: FreeType reads a compressed file through a stream that
+// unpacks it again from its start for every glyph it goes back for.
+std::shared_ptr<const std::vector<unsigned char>> Unpacked(const std::string& file) {
+  static std::mutex lock;
+  static auto* unpacked = new std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>>;
+  std::lock_guard g(lock);
+  auto& slot = (*unpacked)[file];
+  if (slot) return slot;
+  gzFile in = gzopen(file.c_str(), "rb");
+  if (!in) return nullptr;
+  auto bytes = std::make_shared<std::vector<unsigned char>>();
+  unsigned char chunk[65536];
+  int n;
+  while ((n = gzread(in, chunk, sizeof chunk)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+  bool whole = n == 0;
+  gzclose(in);
+  if (!whole || bytes->empty()) return nullptr;
+  slot = std::move(bytes);
+  return slot;
+}
+
+bool Compressed(const std::string& file) { return file.size() > 3 && file.compare(file.size() - 3, 3, ".gz") == 0; }
+
 FT_Face OpenFace(const std::string& file) {
+  std::shared_ptr<const std::vector<unsigned char>> bytes;
+  if (Compressed(file) && !(bytes = Unpacked(file))) return nullptr;
   Library& lib = TheLibrary();
   std::lock_guard g(lib.lock);
   if (!lib.tried) {
@@ -40,8 +71,11 @@ FT_Face OpenFace(const std::string& file) {
     if (FT_Init_FreeType(&lib.library) != 0) lib.library = nullptr;
   }
   FT_Face face = nullptr;
-  if (!lib.library || FT_New_Face(lib.library, file.c_str(), 0, &face) != 0) return nullptr;
-  return face;
+  if (!lib.library) return nullptr;
+  // The unpacked bytes stay for the rest of the process (faces read them).
+  FT_Error error = bytes ? FT_New_Memory_Face(lib.library, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &face)
+                         : FT_New_Face(lib.library, file.c_str(), 0, &face);
+  return error == 0 ? face : nullptr;
 }
 
 void CloseFace(FT_Face face) {

@@ -1,5 +1,6 @@
 // Lines, shapes, fills and the platform's frame pictures.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -89,40 +90,68 @@ void Glyph(DeviceContext& dc, int x, int y, const char* const* rows, int n, COLO
 }  // namespace
 
 void DrawSystemIcon(DeviceContext& dc, int x, int y, int size, int which) {
-  // Message box pictures: a red stop sign, a question, an exclamation, an
-  // information mark, each a filled circle or triangle with a glyph.
-  COLORREF fill = which == kPictureStop     ? RGB(200, 0, 0)
-                  : which == kPictureExclamation   ? RGB(240, 200, 0)
-                                                : RGB(0, 70, 200);
-  int r = size / 2;
+  // Message box pictures, drawn for their size so that a 32-pixel one reads
+  // at a glance: a red stop sign with a white cross, a yellow warning
+  // triangle with a black exclamation mark, and blue circles with a white
+  // question mark or a white i. Strokes are a tenth of the size.
+  const int stroke = std::max(1, (size + 5) / 10);
+  const double c = (size - 1) / 2.0, r = size / 2.0;
+  auto plot = [&](int i, int j, COLORREF col) {
+    if (i >= 0 && j >= 0 && i < size && j < size) dc.Plot(x + i, y + j, col);
+  };
+  auto block = [&](double left, double top, double right, double bottom, COLORREF col) {
+    for (int j = static_cast<int>(std::lround(top)); j < static_cast<int>(std::lround(bottom)); ++j)
+      for (int i = static_cast<int>(std::lround(left)); i < static_cast<int>(std::lround(right)); ++i) plot(i, j, col);
+  };
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  if (which == kPictureExclamation) {
+    const COLORREF fill = RGB(250, 210, 0);
+    for (int j = 1; j < size; ++j)
+      for (int i = 0; i < size; ++i) {
+        double half = (j - 1) * r / (size - 1);  // the triangle's half width on this row
+        double dx = std::abs(i - c);
+        if (dx > half + 0.5) continue;
+        bool edge = dx > half - 1 || j == size - 1;
+        plot(i, j, edge ? black : fill);
+      }
+    block(c + 0.5 - stroke / 2.0, size * 0.35, c + 0.5 + stroke / 2.0, size * 0.70, black);
+    block(c + 0.5 - stroke / 2.0, size * 0.76, c + 0.5 + stroke / 2.0, size * 0.76 + stroke, black);
+    return;
+  }
+  const COLORREF fill = which == kPictureStop ? RGB(210, 0, 0) : RGB(0, 70, 200);
+  const COLORREF rim = which == kPictureStop ? RGB(120, 0, 0) : RGB(0, 35, 120);
   for (int j = 0; j < size; ++j)
     for (int i = 0; i < size; ++i) {
-      int dx = i - r, dy = j - r;
-      if (which == kPictureExclamation) {
-        // A triangle pointing up.
-        if (j >= 1 && std::abs(dx) * 2 <= j) dc.Plot(x + i, y + j, fill);
-      } else if (dx * dx + dy * dy <= r * r) {
-        dc.Plot(x + i, y + j, fill);
-      }
+      double d = std::hypot(i - c, j - c);
+      if (d <= r - 0.25) plot(i, j, d > r - 1.25 ? rim : fill);
     }
-  COLORREF ink = which == kPictureExclamation ? RGB(0, 0, 0) : RGB(255, 255, 255);
-  static const char* const kX[] = {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"};
-  static const char* const kQ[] = {".###.", "#...#", "...#.", "..#..", ".....", "..#.."};
-  static const char* const kE[] = {"#", "#", "#", "#", ".", "#"};
-  static const char* const kI[] = {"#", ".", "#", "#", "#", "#"};
-  int cx = x + r, cy = y + r;
   switch (which) {
     case kPictureStop:
-      Glyph(dc, cx - 2, cy - 2, kX, 5, ink);
+      // A cross over the middle half.
+      for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+          double dx = i - c, dy = j - c;
+          if (std::abs(dx) > size * 0.25 || std::abs(dy) > size * 0.25) continue;
+          if (std::abs(dx - dy) < stroke * 0.75 || std::abs(dx + dy) < stroke * 0.75) plot(i, j, white);
+        }
       break;
-    case kPictureQuestion:
-      Glyph(dc, cx - 2, cy - 3, kQ, 6, ink);
+    case kPictureQuestion: {
+      // A hook over the upper half, a stem, a dot.
+      double hook = size * 0.17;
+      for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+          double d = std::hypot(i - c, j - size * 0.38);
+          bool upper_or_right = j < size * 0.38 || i > c;
+          if (upper_or_right && std::abs(d - hook) < stroke / 2.0 + 0.25) plot(i, j, white);
+        }
+      block(c + 0.5 - stroke / 2.0, size * 0.52, c + 0.5 + stroke / 2.0, size * 0.66, white);
+      block(c + 0.5 - stroke / 2.0, size * 0.72, c + 0.5 + stroke / 2.0, size * 0.72 + stroke, white);
       break;
-    case kPictureExclamation:
-      Glyph(dc, cx, cy - 2, kE, 6, ink);
-      break;
+    }
     default:
-      Glyph(dc, cx, cy - 3, kI, 6, ink);
+      // An i: its dot and its stem.
+      block(c + 0.5 - stroke / 2.0, size * 0.20, c + 0.5 + stroke / 2.0, size * 0.20 + stroke, white);
+      block(c + 0.5 - stroke / 2.0, size * 0.38, c + 0.5 + stroke / 2.0, size * 0.78, white);
       break;
   }
 }
@@ -347,6 +376,12 @@ BOOL DrawFrameControl(HDC hdc, RECT* r, UINT kind, UINT state) {
           dc.Plot(x, y - 1, black);
         }
       }
+      return;
+    }
+    if (kind == DFC_MENU && (state & 0xFF) == DFCS_MENUCHECK) {
+      static const char* const kCheck[] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
+      int w = rr.right - rr.left, h = rr.bottom - rr.top;
+      Glyph(dc, rr.left + (w - 7) / 2, rr.top + (h - 7) / 2, kCheck, 7, GetSysColor(COLOR_MENUTEXT));
       return;
     }
     if (kind == DFC_CAPTION) {

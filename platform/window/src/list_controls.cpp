@@ -352,6 +352,7 @@ struct ComboState {
   int list_height = 100;  // the height the template gave, for the drop-down
   HWND drop = nullptr;    // the open drop-down list
   bool list_bar = false;  // WS_VSCROLL: the drop-down has a scroll bar
+  bool focus = false;
 };
 
 void SetFaceText(HWND h, const ComboState& s) {
@@ -465,6 +466,16 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       DrawArrowButton(dc, arrow, Arrow::kDown, enabled, s->drop != nullptr);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+      // With the focus the chosen item shows highlighted, in a focus
+      // rectangle.
+      RECT field{r.left + 2, r.top + 2, arrow.left - 1, r.bottom - 2};
+      if (s->focus && enabled) {
+        if (s->list.selected >= 0) {
+          FillRect(dc, &field, GetSysColorBrush(COLOR_HIGHLIGHT));
+          SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        }
+        DrawFocusRect(dc, &field);
+      }
       RECT tr{r.left + 3, r.top, arrow.left - 1, r.bottom};
       if (s->list.selected >= 0)
         DrawText(dc, s->list.items[static_cast<std::size_t>(s->list.selected)].text, &tr,
@@ -486,23 +497,33 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_KEYDOWN: {
       int n = static_cast<int>(s->list.items.size());
-      if (wp == VK_ESCAPE) CloseDrop(h, s);
+      if (wp == VK_ESCAPE || wp == VK_RETURN) {
+        CloseDrop(h, s);
+        InvalidateRect(h, nullptr, 1);
+        return 0;
+      }
       if ((wp == VK_DOWN || wp == VK_RIGHT) && s->list.selected + 1 < n) Choose(h, s, s->list.selected + 1, true);
       if ((wp == VK_UP || wp == VK_LEFT) && s->list.selected > 0) Choose(h, s, s->list.selected - 1, true);
       return 0;
     }
     case WM_SETFOCUS:
-      NotifyParent(h, CBN_SETFOCUS);
-      return 0;
     case WM_KILLFOCUS:
-      NotifyParent(h, CBN_KILLFOCUS);
+      s->focus = msg == WM_SETFOCUS;
+      InvalidateRect(h, nullptr, 1);
+      NotifyParent(h, s->focus ? CBN_SETFOCUS : CBN_KILLFOCUS);
       return 0;
     case WM_ENABLE:
       if (!wp) CloseDrop(h, s);
       InvalidateRect(h, nullptr, 1);
       return 0;
-    case WM_GETDLGCODE:
+    case WM_GETDLGCODE: {
+      // An open list takes ESC (closing it) and RETURN (keeping its choice)
+      // before the dialog does.
+      const auto* m = reinterpret_cast<const MSG*>(lp);
+      if (s->drop && m && m->message == WM_KEYDOWN && (m->wParam == VK_ESCAPE || m->wParam == VK_RETURN))
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    }
     case CB_SHOWDROPDOWN:
       if (wp)
         OpenDrop(h, s);

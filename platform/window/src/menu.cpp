@@ -94,11 +94,18 @@ HMENU Build(const std::vector<MenuItemTemplate>& items, bool popup) {
   return m;
 }
 
-// The popup loop's state (one popup per thread at a time).
+// The popup loop's state (one popup per thread at a time): the choice, and
+// what the popup draws itself (its items are controls of their own): the
+// separator lines and the check marks of checked items, in a column left of
+// every item's text.
 struct Tracking {
   UINT chosen = 0;
   bool done = false;
+  std::vector<int> separators;  // the lines' rows
+  std::vector<RECT> checks;     // the marks' places
 };
+
+constexpr int kCheckColumn = 14;  // left of every item's text
 thread_local Tracking* t_tracking = nullptr;
 
 LRESULT MenuProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -112,6 +119,23 @@ LRESULT MenuProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       if (t_tracking) t_tracking->done = true;
       return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      if (t_tracking) {
+        RECT client;
+        GetClientRect(h, &client);
+        for (int y : t_tracking->separators) {
+          RECT dark{client.left + 2, y, client.right - 2, y + 1},
+              light{client.left + 2, y + 1, client.right - 2, y + 2};
+          FillRect(dc, &dark, GetSysColorBrush(COLOR_BTNSHADOW));
+          FillRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+        }
+        for (RECT mark : t_tracking->checks) DrawFrameControl(dc, &mark, DFC_MENU, DFCS_MENUCHECK);
+      }
+      EndPaint(h, &ps);
+      return 0;
+    }
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wp);
       SetBkColor(dc, GetSysColor(COLOR_MENU));
@@ -253,7 +277,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const vo
   // Lay the items out: one row each, separators thin.
   auto font = win::SystemFont();
   const int kRow = font->Height() + 6, kSeparator = 5;
-  int width = 40, height = 2;
+  int width = 40, height = 4;  // the border and a pixel above and below the items
   for (auto& i : d->items) {
     width = std::max(width, font->Width(i.text) + 28);
     height += (i.flags & MF_SEPARATOR) ? kSeparator : kRow;
@@ -268,25 +292,24 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const vo
   HWND popup = CreateWindowEx(WS_EX_TOPMOST, kMenuClass, u"", WS_POPUP | WS_BORDER, x, y, width, height, owner,
                               nullptr, nullptr, nullptr);
   if (!popup) return 0;
+  Tracking tracking;
   int top = 1;
   for (auto& i : d->items) {
     if (i.flags & MF_SEPARATOR) {
-      CreateWindowEx(0, WC_STATIC, u"", WS_CHILD | WS_VISIBLE | SS_LEFT, 2, top + 2, width - 6, 1, popup, nullptr,
-                     nullptr, nullptr);
+      tracking.separators.push_back(top + 1);
       top += kSeparator;
       continue;
     }
-    std::u16string label = ((i.flags & MF_CHECKED) ? u"\u2713 " : u"  ") + i.text;
     DWORD style = WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_LEFTNOWORDWRAP;
     if (i.flags & (MF_GRAYED | MF_DISABLED) || i.popup) style |= WS_DISABLED;
-    HWND c = CreateWindowEx(0, WC_STATIC, label, style, 1, top + 3, width - 4, kRow - 3, popup,
-                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(i.id)), nullptr, nullptr);
+    HWND c = CreateWindowEx(0, WC_STATIC, i.text, style, kCheckColumn, top + 3, width - kCheckColumn - 3, kRow - 3,
+                            popup, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(i.id)), nullptr, nullptr);
     win::SetVisibleState(c, (i.flags & MF_CHECKED) ? u"checked" : u"");
+    if (i.flags & MF_CHECKED) tracking.checks.push_back(RECT{3, top + 3, kCheckColumn - 1, top + kRow - 3});
     top += kRow;
   }
-  ShowWindow(popup, SW_SHOW);
-  Tracking tracking;
   t_tracking = &tracking;
+  ShowWindow(popup, SW_SHOW);
   MSG m;
   bool quit = false;
   WPARAM quit_code = 0;

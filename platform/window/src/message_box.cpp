@@ -8,6 +8,7 @@
 #include "ce/controls.h"
 #include "ce/dialog.h"
 #include "ce/gdi.h"
+#include "ce/locale.h"
 #include "ce/message.h"
 #include "ce/resource.h"
 #include "dialog_internal.h"
@@ -21,27 +22,46 @@ using namespace win;
 
 namespace {
 
+// A button's text in English and in Japanese.
 struct ButtonDef {
   int id;
-  const char16_t* text;
+  const char16_t* english;
+  const char16_t* japanese;
 };
+
+constexpr ButtonDef kOk{IDOK, u"OK", u"OK"};
+constexpr ButtonDef kCancel{IDCANCEL, u"Cancel", u"キャンセル"};
+constexpr ButtonDef kAbort{IDABORT, u"Abort", u"中止"};
+constexpr ButtonDef kRetry{IDRETRY, u"Retry", u"再試行"};
+constexpr ButtonDef kIgnore{IDIGNORE, u"Ignore", u"無視"};
+constexpr ButtonDef kYes{IDYES, u"Yes", u"はい"};
+constexpr ButtonDef kNo{IDNO, u"No", u"いいえ"};
 
 std::vector<ButtonDef> ButtonsOf(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
-    case MB_ABORTRETRYIGNORE:
-      return {{IDABORT, u"Abort"}, {IDRETRY, u"Retry"}, {IDIGNORE, u"Ignore"}};
-    case MB_YESNOCANCEL:
-      return {{IDYES, u"Yes"}, {IDNO, u"No"}, {IDCANCEL, u"Cancel"}};
-    case MB_YESNO:
-      return {{IDYES, u"Yes"}, {IDNO, u"No"}};
-    case MB_RETRYCANCEL:
-      return {{IDRETRY, u"Retry"}, {IDCANCEL, u"Cancel"}};
-    default:
-      return {{IDOK, u"OK"}};
+    case MB_OKCANCEL: return {kOk, kCancel};
+    case MB_ABORTRETRYIGNORE: return {kAbort, kRetry, kIgnore};
+    case MB_YESNOCANCEL: return {kYes, kNo, kCancel};
+    case MB_YESNO: return {kYes, kNo};
+    case MB_RETRYCANCEL: return {kRetry, kCancel};
+    default: return {kOk};
   }
 }
+
+}  // namespace
+
+int win::MessageBoxAnswerId(std::u16string_view english) {
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+  for (const ButtonDef& b : {kOk, kCancel, kAbort, kRetry, kIgnore, kYes, kNo}) {
+    std::u16string_view name(b.english);
+    if (name.size() == english.size() && std::equal(name.begin(), name.end(), english.begin(),
+                                                    [&](char16_t a, char16_t c) { return lower(a) == lower(c); }))
+      return b.id;
+  }
+  return 0;
+}
+
+namespace {
 
 constexpr int kIconId = 20;
 constexpr int kTextId = 0xFFFF;
@@ -98,16 +118,20 @@ INT_PTR MessageBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 int MessageBox(HWND owner, std::u16string_view text, std::u16string_view caption, UINT type) {
   auto buttons = ButtonsOf(type);
+  const bool japanese = SystemSpeaksJapanese();  // the buttons speak the terminal's language
   bool has_icon = (type & MB_ICONMASK) != 0;
   SIZE screen = ScreenSize();
-  constexpr int kMargin = 8, kButtonW = 50, kButtonH = 20, kGap = 6, kIcon = 32;
+  constexpr int kMargin = 8, kButtonH = 20, kGap = 6, kIcon = 32;
   int max_text = screen.cx - 2 * kMargin - 8 - (has_icon ? kIcon + kMargin : 0);
   auto font = SystemFont();
+  // Every button as wide as the widest text needs, at least 50 pixels.
+  int button_w = 50;
+  for (auto& b : buttons) button_w = std::max(button_w, font->Width(japanese ? b.japanese : b.english) + 12);
   auto lines = WrapText(*font, text, max_text, true);
   int text_w = 0;
   for (auto& l : lines) text_w = std::max(text_w, font->Width(l));
   int text_h = static_cast<int>(lines.size()) * font->Height();
-  int buttons_w = static_cast<int>(buttons.size()) * kButtonW + static_cast<int>(buttons.size() - 1) * kGap;
+  int buttons_w = static_cast<int>(buttons.size()) * button_w + static_cast<int>(buttons.size() - 1) * kGap;
   int body_w = (has_icon ? kIcon + kMargin : 0) + text_w;
   int caption_w = font->Width(caption) + 30;
   int client_w = std::min<int>(screen.cx - 8, std::max({body_w, buttons_w, caption_w, 80}) + 2 * kMargin);
@@ -131,9 +155,10 @@ int MessageBox(HWND owner, std::u16string_view text, std::u16string_view caption
                             static_cast<short>(PixelsToDluY(body_h))));
   int bx = (client_w - buttons_w) / 2, by = kMargin + body_h + kMargin;
   for (auto& b : buttons) {
-    t.items.push_back(PushButton(b.text, b.id, static_cast<short>(PixelsToDluX(bx)), static_cast<short>(PixelsToDluY(by)),
-                                 static_cast<short>(PixelsToDluX(kButtonW)), static_cast<short>(PixelsToDluY(kButtonH))));
-    bx += kButtonW + kGap;
+    t.items.push_back(PushButton(japanese ? b.japanese : b.english, b.id, static_cast<short>(PixelsToDluX(bx)),
+                                 static_cast<short>(PixelsToDluY(by)), static_cast<short>(PixelsToDluX(button_w)),
+                                 static_cast<short>(PixelsToDluY(kButtonH))));
+    bx += button_w + kGap;
   }
   HWND dlg = CreateDialogFromTemplate(nullptr, t, owner, MessageBoxProc, static_cast<LPARAM>(type), false, true);
   if (!dlg) return 0;

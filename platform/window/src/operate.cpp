@@ -10,6 +10,7 @@
 #include "ce/controls.h"
 #include "ce/keyboard.h"
 #include "ce/text.h"
+#include "dialog_internal.h"
 #include "keyboard_layout.h"
 #include "operate_internal.h"
 #include "remote.h"
@@ -382,10 +383,13 @@ Result Answer(std::u16string_view button) {
   if (!info) return {false, "the message box has gone"};
   int id = 0;
   std::u16string wanted = Fold(button);
+  // The standard answers also by their English names, whatever language
+  // the box speaks.
+  const int named = MessageBoxAnswerId(button);
   for (const auto& c : info->controls) {
     if (c.class_name != WC_BUTTON) continue;
     std::string n = std::to_string(c.id);
-    if (Fold(c.text) == wanted || std::u16string(n.begin(), n.end()) == wanted) {
+    if (Fold(c.text) == wanted || std::u16string(n.begin(), n.end()) == wanted || (named && c.id == named)) {
       id = c.id;
       break;
     }

@@ -94,10 +94,17 @@ HICON MakeSystemIcon(int id, int size) {
                 : id == IDI_ASTERISK     ? kPictureInformation
                                          : 0;
   if (picture) {
+    // What the picture leaves in this colour stays transparent (its white
+    // marks do not).
+    constexpr COLORREF kClear = RGB(1, 2, 3);
+    dc.Fill(RECT{0, 0, size, size}, kClear);
     DrawSystemIcon(dc, 0, 0, size, picture);
     for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x)
-        icon->opaque[static_cast<std::size_t>(y) * size + x] = icon->image->Get(x, y) != RGB(255, 255, 255);
+      for (int x = 0; x < size; ++x) {
+        bool drawn = icon->image->Get(x, y) != kClear;
+        icon->opaque[static_cast<std::size_t>(y) * size + x] = drawn;
+        if (!drawn) icon->image->Set(x, y, RGB(255, 255, 255));
+      }
   } else {
     // The application picture: a small window.
     dc.Fill(RECT{1, 2, size - 1, size - 2}, RGB(255, 255, 255));

@@ -10,6 +10,7 @@
 
 #include "font_files.h"
 #include "gdi_internal.h"
+#include "line_breaks.h"
 
 namespace ce::win {
 
@@ -23,13 +24,25 @@ constexpr int kTabCells = 4;           // a tab advances four average widths
 class ScreenFont::Impl {
  public:
   std::mutex lock;
-  std::vector<std::unique_ptr<GlyphSource>> sources;              // the first gives the line's measures
+  // The font's sources, each opened when first asked for a character (a
+  // strike has nearly all: the outline behind it is seldom needed).
+  std::vector<FontRequest> requests;
+  std::vector<std::unique_ptr<GlyphSource>> sources;  // null until opened, or when it cannot be
+  std::vector<bool> tried;
   std::unique_ptr<GlyphSource> builtin;                           // for characters no font file has
   std::map<std::string, std::unique_ptr<GlyphSource>> fallbacks;  // by file
   std::unordered_map<char16_t, std::unique_ptr<GlyphImage>> glyphs;
   const GlyphImage* ascii[128] = {};
   FontRequest base;  // the size and style every source shares
 
+  GlyphSource* Source(std::size_t i) {
+    if (!tried[i]) {
+      tried[i] = true;
+      sources[i] = OpenFreeTypeSource(requests[i]);
+      if (!sources[i]) NoteUnreadable(requests[i].file);
+    }
+    return sources[i].get();
+  }
   GlyphSource& Builtin() {
     if (!builtin) builtin = BuiltinSource(FontRequest{{}, base.em, base.bold, base.italic});
     return *builtin;
@@ -44,15 +57,15 @@ ScreenFont::ScreenFont(FontChoice choice, const LOGFONT& lf)
   impl_->base.em = choice_.sources.empty() ? kSystemFontHeight : choice_.sources.front().em;
   impl_->base.bold = choice_.bold;
   impl_->base.italic = lf.lfItalic != 0;
-  for (const FontRequest& r : choice_.sources) {
-    if (auto source = OpenFreeTypeSource(r))
-      impl_->sources.push_back(std::move(source));
-    else
-      NoteUnreadable(r.file);
-  }
-  GlyphSource& first = impl_->sources.empty() ? impl_->Builtin() : *impl_->sources.front();
-  ascent_ = first.Ascent();
-  descent_ = std::max(0, first.LineHeight() - ascent_);
+  impl_->requests = choice_.sources;
+  impl_->sources.resize(impl_->requests.size());
+  impl_->tried.assign(impl_->requests.size(), false);
+  // The first source that opens gives the line's measures.
+  GlyphSource* first = nullptr;
+  for (std::size_t i = 0; i < impl_->requests.size() && !first; ++i) first = impl_->Source(i);
+  if (!first) first = &impl_->Builtin();
+  ascent_ = first->Ascent();
+  descent_ = std::max(0, first->LineHeight() - ascent_);
   std::lock_guard g(impl_->lock);
   average_ = std::max(1, Glyph(u'x').advance);
   max_width_ = std::max({average_, Glyph(u'W').advance, Glyph(u'\u6F22').advance});
@@ -71,12 +84,9 @@ const GlyphImage& ScreenFont::Glyph(char16_t c) {
     // Control characters take no room and leave no ink.
   } else {
     GlyphSource* source = nullptr;
-    for (auto& s : impl_->sources)
-      if (s->Has(c)) {
-        source = s.get();
-        break;
-      }
-    if (!source && !impl_->sources.empty()) {
+    for (std::size_t i = 0; i < impl_->requests.size() && !source; ++i)
+      if (GlyphSource* s = impl_->Source(i); s && s->Has(c)) source = s;
+    if (!source && !impl_->requests.empty()) {
       std::string file = FallbackFileFor(c);
       if (!file.empty()) {
         auto& slot = impl_->fallbacks[file];
@@ -308,9 +318,16 @@ std::vector<TextRun> WrapRuns(ScreenFont& font, std::u16string_view text, int wi
         used = 0;
         for (std::size_t k = start; k < i; ++k) used += advance[k];
       } else {
-        lines.push_back({start, i});
-        start = i;
+        // Kinsoku: the characters before a closing mark (or after an
+        // opening one) go to the next line with it, as long as the line
+        // keeps one character.
+        std::size_t at = i;
+        while (at > start + 1 && (!MayBeginLine(text[at]) || !MayEndLine(text[at - 1]))) --at;
+        if (!MayBeginLine(text[at]) || !MayEndLine(text[at - 1])) at = i;
+        lines.push_back({start, at});
+        start = at;
         used = 0;
+        for (std::size_t k = start; k < i; ++k) used += advance[k];
       }
       last_blank = std::u16string_view::npos;
     }

@@ -157,16 +157,19 @@ void Paint(HWND h, TabState* s) {
   RECT body{r.left, row.height - 1, r.right, r.bottom};
   DrawEdge(dc, &body, EDGE_RAISED, BF_RECT);
   SetBkMode(dc, TRANSPARENT);
+  const int line = row.height - 8;  // the font's line
   for (int i = s->first; i < static_cast<int>(s->tabs.size()); ++i) {
     RECT t = TabRect(*s, row, i);
     if (t.left >= row.room) break;
     bool chosen = i == s->selected;
-    if (!chosen) InflateRect(&t, 0, -2), OffsetRect(&t, 0, 2);
+    if (!chosen) t.top += 2;  // the tabs behind stand lower
     RECT face = t;
     face.bottom += chosen ? 1 : 0;
     FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
-    DrawEdge(dc, &t, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
-    RECT tr{t.left + 2, t.top + 1, t.right - 2, t.bottom};
+    RECT edge = t;  // DrawEdge moves its rectangle inside the edge
+    DrawEdge(dc, &edge, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+    // The label lies between the tab's top edge and the page's, whole.
+    RECT tr{t.left + 2, t.top + 2, t.right - 2, row.height - 1};
     // A tab running under the arrows is seen whole once the row scrolls.
     if (t.right <= row.room)
       CheckTextFits(h, dc, s->tabs[static_cast<std::size_t>(i)].text, tr,
@@ -174,8 +177,8 @@ void Paint(HWND h, TabState* s) {
     DrawText(dc, s->tabs[static_cast<std::size_t>(i)].text, &tr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     if (chosen && s->focus) {
       // Round the text, clear of its glyphs.
-      int text_top = tr.top + (tr.bottom - tr.top - (row.height - 8)) / 2;
-      RECT f{tr.left, text_top - 2, tr.right, text_top + row.height - 8 + 1};
+      int text_top = tr.top + (tr.bottom - tr.top - line) / 2;
+      RECT f{tr.left, text_top - 1, tr.right, text_top + line + 1};
       DrawFocusRect(dc, &f);
     }
   }

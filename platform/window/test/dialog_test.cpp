@@ -2,15 +2,18 @@
 // message boxes answered by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ce/clock.h"
 #include "ce/common_controls.h"
 #include "ce/controls.h"
 #include "ce/dialog.h"
+#include "ce/gdi.h"
 #include "ce/keyboard.h"
 #include "ce/message.h"
 #include "ce/message_box.h"
@@ -390,6 +393,66 @@ TEST(MessageBoxes, OwnerIsDisabledWhileTheBoxIsOpen) {
   op.join();
   EXPECT_TRUE(IsWindowEnabled(owner));
   DestroyWindow(owner);
+}
+
+TEST(MessageBoxes, StopWarningAndInformationIconsAreDrawnLargeEnoughToRecognise) {
+  // Each icon: 32 x 32, mostly its sign's colour, with a mark that reaches
+  // over half of the icon's height in its middle third.
+  struct Case {
+    UINT icon;
+    COLORREF sign;  // the dominant colour, give or take
+    COLORREF mark;
+  };
+  const Case cases[] = {
+      {MB_ICONHAND, RGB(210, 0, 0), RGB(255, 255, 255)},
+      {MB_ICONEXCLAMATION, RGB(250, 210, 0), RGB(0, 0, 0)},
+      {MB_ICONASTERISK, RGB(0, 70, 200), RGB(255, 255, 255)},
+  };
+  std::vector<std::vector<std::uint32_t>> pictures;
+  for (const Case& c : cases) {
+    std::thread op([&] {
+      HWND box = operate::WaitForMessageBox(10000);
+      ASSERT_NE(box, nullptr);
+      auto info = operate::DescribeWindow(box);
+      ASSERT_TRUE(info);
+      RECT icon{};
+      for (const auto& control : info->controls)
+        if (control.class_name == u"STATIC" && control.text.empty()) icon = control.rect;
+      ASSERT_EQ(icon.right - icon.left, 32);
+      ASSERT_EQ(icon.bottom - icon.top, 32);
+      auto rgb = [](COLORREF k) {
+        return static_cast<std::uint32_t>((GetRValue(k) << 16) | (GetGValue(k) << 8) | GetBValue(k));
+      };
+      std::vector<std::uint32_t> picture;
+      ASSERT_TRUE(test::WaitUntil(
+          [&] {
+            operate::Image screen = operate::CaptureScreen();
+            picture.clear();
+            int sign = 0;
+            for (int y = icon.top; y < icon.bottom; ++y)
+              for (int x = icon.left; x < icon.right; ++x) {
+                picture.push_back(screen.At(x, y));
+                sign += screen.At(x, y) == rgb(c.sign);
+              }
+            return sign >= 32 * 32 / 4;
+          },
+          "the icon is painted"));
+      int top = 32, bottom = -1;
+      for (int y = 8; y < 32; ++y)
+        for (int x = 11; x < 21; ++x)
+          if (picture[static_cast<std::size_t>(y) * 32 + x] == rgb(c.mark))
+            top = std::min(top, y), bottom = std::max(bottom, y);
+      EXPECT_GE(bottom - top + 1, 14) << "the mark is " << (bottom - top + 1) << " pixels high";
+      pictures.push_back(picture);
+      EXPECT_TRUE(operate::Answer(u"OK"));
+    });
+    MessageBox(nullptr, u"送信に失敗しました", u"Mirrel", MB_OK | c.icon);
+    op.join();
+  }
+  ASSERT_EQ(pictures.size(), 3u);
+  EXPECT_NE(pictures[0], pictures[1]);
+  EXPECT_NE(pictures[1], pictures[2]);
+  EXPECT_NE(pictures[0], pictures[2]);
 }
 
 }  // namespace

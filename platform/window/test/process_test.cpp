@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "ce/dialog.h"
+#include "ce/gdi.h"
 #include "ce/keyboard.h"
 #include "ce/message.h"
+#include "ce/message_box.h"
 #include "ce/operate.h"
 #include "ce/power_broadcast.h"
 #include "ce/testing/run_tool.h"
@@ -174,6 +179,51 @@ TEST(Processes, OperatorDrivesAnotherProcessesDialogAndMessageBox) {
   auto answered = operate::Answer(u"OK");
   ASSERT_TRUE(answered) << answered.error;
   EXPECT_EQ(probe.Wait(), 1);  // IDOK
+}
+
+TEST(Processes, MessageBoxButtonsSpeakTheTerminalsLanguage) {
+  struct Case {
+    const char* language;  // terminal.conf; empty: unset (Japanese)
+    UINT type;
+    std::vector<std::u16string> buttons;
+    const char16_t* answer;  // by the English name, whatever the box shows
+    int expected;
+  };
+  const Case cases[] = {
+      {"", MB_OK, {u"OK"}, u"OK", IDOK},
+      {"", MB_OKCANCEL, {u"OK", u"キャンセル"}, u"Cancel", IDCANCEL},
+      {"", MB_YESNOCANCEL, {u"はい", u"いいえ", u"キャンセル"}, u"No", IDNO},
+      {"日本語", MB_RETRYCANCEL, {u"再試行", u"キャンセル"}, u"Retry", IDRETRY},
+      {"日本語", MB_ABORTRETRYIGNORE, {u"中止", u"再試行", u"無視"}, u"無視", IDIGNORE},
+      {"English", MB_YESNO, {u"Yes", u"No"}, u"yes", IDYES},
+      {"English", MB_ABORTRETRYIGNORE, {u"Abort", u"Retry", u"Ignore"}, u"Abort", IDABORT},
+  };
+  for (const Case& c : cases) {
+    test::TempTerminal term;
+    if (*c.language) term.SetConf("language", c.language);
+    SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.type));
+    std::thread op([&] {
+      HWND box = operate::WaitForMessageBox(10000);
+      ASSERT_NE(box, nullptr);
+      auto info = operate::DescribeWindow(box);
+      ASSERT_TRUE(info);
+      std::vector<std::u16string> shown;
+      for (const auto& control : info->controls)
+        if (control.class_name == u"BUTTON") {
+          shown.push_back(control.text);
+          // Each text fits its button (the buttons widen for the longest).
+          HDC dc = CreateCompatibleDC(nullptr);
+          SIZE size{};
+          GetTextExtentPoint32(dc, control.text, &size);
+          DeleteDC(dc);
+          EXPECT_LE(size.cx + 4, control.rect.right - control.rect.left) << "the button's text fits";
+        }
+      EXPECT_EQ(shown, c.buttons);
+      EXPECT_TRUE(operate::Answer(c.answer));
+    });
+    EXPECT_EQ(MessageBox(nullptr, u"送信に失敗しました", u"Mirrel", c.type), c.expected);
+    op.join();
+  }
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include "ce/controls.h"
 #include "ce/dialog.h"
+#include "ce/keyboard.h"
 #include "ce/message.h"
 #include "ce/operate.h"
 #include "ce/property_sheet.h"
+#include "ce/testing/wait_until.h"
 #include "ce/window.h"
 
 namespace {
@@ -128,6 +130,34 @@ TEST(PropertySheets, APageThatRefusesToBeLeftKeepsItsTabAndCancelResets) {
   });
   EXPECT_EQ(r, 0);
   std::vector<std::string> expected{"init 1", "active 1", "leave 1", "reset 1"};
+  EXPECT_EQ(g_events, expected);
+}
+
+TEST(PropertySheets, EscapeClosesAnOpenListFirstAndTheSheetAfter) {
+  g_events.clear();
+  g_refuse_leave = false;
+  INT_PTR r = RunSheet([](HWND sheet) {
+    auto escape = [] {
+      keybd_event(VK_ESCAPE, 0, 0, 0);
+      keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+    };
+    EXPECT_TRUE(operate::Select(sheet, kPropertySheetTabId, u"システム"));
+    HWND list = nullptr;
+    auto shown = operate::DescribeWindow(sheet);
+    ASSERT_TRUE(shown);
+    for (const auto& c : shown->controls)
+      if (c.id == 1400 && c.visible) list = c.hwnd;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(operate::Click(sheet, 1400));
+    ASSERT_TRUE(test::WaitUntil([&] { return SendMessage(list, CB_GETDROPPEDSTATE, 0, 0) == 1; }, "the list opens"));
+    escape();
+    ASSERT_TRUE(test::WaitUntil([&] { return SendMessage(list, CB_GETDROPPEDSTATE, 0, 0) == 0; }, "the list closes"));
+    EXPECT_TRUE(IsWindowVisible(sheet)) << "the sheet stays";
+    EXPECT_EQ(g_events.back(), "active 2") << "nothing was reset";
+    escape();  // now the sheet's Cancel
+  });
+  EXPECT_EQ(r, 0);
+  std::vector<std::string> expected{"init 1", "active 1", "leave 1", "init 2", "active 2", "reset 1", "reset 2"};
   EXPECT_EQ(g_events, expected);
 }
 

@@ -19,6 +19,7 @@
 #include "ce/dialog.h"
 #include "ce/gdi.h"
 #include "ce/keyboard.h"
+#include "ce/menu.h"
 #include "ce/message.h"
 #include "ce/operate.h"
 #include "ce/testing/wait_until.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace ce;
 
-constexpr int kTabs = 108, kNotes = 1001, kList = 1002;
+constexpr int kTabs = 108, kNotes = 1001, kList = 1002, kSendCheck = 1003, kTimeCombo = 1004, kDigits = 1005;
 constexpr int kFirstLabel = 1200;
 
 // Labels with every kind of character a program shows: kanji, kana,
@@ -63,6 +64,10 @@ INT_PTR ScreenProc(HWND h, UINT msg, WPARAM wp, LPARAM) {
         TCITEM item{TCIF_TEXT, 0, 0, t.c_str(), 0, -1, 0};
         SendDlgItemMessage(h, kTabs, TCM_INSERTITEM, 99, reinterpret_cast<LPARAM>(&item));
       }
+      for (const char16_t* t : {u"5秒", u"10秒", u"30秒"})
+        SendDlgItemMessage(h, kTimeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+      SendDlgItemMessage(h, kTimeCombo, CB_SETCURSEL, 1, 0);
+      SetDlgItemText(h, kDigits, u"3000");
       for (int i = 1; i <= 30; ++i) {
         std::string n = std::to_string(i);
         std::u16string row = u"項目 " + std::u16string(n.begin(), n.end());
@@ -91,6 +96,12 @@ const DialogTemplate& ScreenDialog() {
     d.items.push_back(EditText(kNotes, 4, 76, 100, 40, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL));
     d.items.push_back(Control(u"", kList, WC_LISTBOX, WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 4,
                               122, 100, 40));
+    // An 18-pixel check box, a drop-down list and a number, as settings
+    // pages show them.
+    d.items.push_back(AutoCheckBox(u"送信", kSendCheck, 108, 76, 46, 12));
+    d.items.push_back(
+        Control(u"", kTimeCombo, WC_COMBOBOX, WS_VISIBLE | CBS_DROPDOWNLIST | WS_TABSTOP, 108, 92, 46, 60));
+    d.items.push_back(EditText(kDigits, 108, 110, 40, 12, ES_NUMBER));
     d.items.push_back(DefPushButton(u"OK", IDOK, 110, 164, 40, 14));
     return d;
   }();
@@ -125,6 +136,38 @@ std::vector<bool> Ink(const operate::Image& img, const RECT& r, std::uint32_t pa
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) ink.push_back(img.At(x, y) != paper);
   return ink;
+}
+
+std::uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// The screen once two pictures in a row agree and `ready` holds for it (a
+// window shows what it last painted, and its owner paints on its own time).
+operate::Image SettledScreen(const std::function<bool(const operate::Image&)>& ready, const char* what) {
+  operate::Image screen;
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        operate::Image now = operate::CaptureScreen();
+        bool settled = now.pixels == screen.pixels;
+        screen = std::move(now);
+        return settled && ready(screen);
+      },
+      what));
+  return screen;
+}
+
+// How many pixels of a part of the picture have a colour.
+int Count(const operate::Image& img, const RECT& r, std::uint32_t colour) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += img.At(x, y) == colour;
+  return n;
+}
+
+// A control's place on the screen, moved into its client area by `inset`.
+RECT Inside(HWND d, int id, int inset = 0) {
+  RECT r = Info(d, id).rect;
+  InflateRect(&r, -inset, -inset);
+  return r;
 }
 
 TEST(ScreenText, EveryJapaneseCharacterDrawsItsOwnGlyphAsWideAsItIsMeasured) {
@@ -451,6 +494,259 @@ TEST(ScreenText, WindowScrollBarsComeWithSomethingToScrollAndReportTaps) {
   operate::Image screen = operate::CaptureScreen();
   EXPECT_NE(screen.At(120 - 7, 6), 0xFFFFFFu);
   DestroyWindow(w);
+}
+
+int TextWidth(std::u16string_view text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SIZE size{};
+  GetTextExtentPoint32(dc, text, &size);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+// The ink a text leaves drawn alone in the system font: how many pixels.
+int InkOfText(std::u16string_view text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, 200, 20);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT all{0, 0, 200, 20};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  TextOut(dc, 0, 0, text);
+  int n = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 200; ++x) n += GetPixel(dc, x, y) == RGB(0, 0, 0);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  return n;
+}
+
+TEST(ScreenText, TabLabelsShowWholeInFrontAndBehind) {
+  WithScreen([](HWND d) {
+    auto tabs = Info(d, kTabs);
+    ASSERT_EQ(tabs.state, u"selected: 一般");
+    // Each tab in view: its label's ink, between its side edges, is all the
+    // ink the label leaves drawn alone (no row lost under an edge).
+    auto label_ink = [&](const operate::Image& screen, std::size_t i) {
+      RECT t = tabs.item_rects[i];
+      RECT on_screen{tabs.rect.left + t.left + 2, tabs.rect.top + t.top, tabs.rect.left + t.right - 2,
+                     tabs.rect.top + t.bottom};
+      return Count(screen, on_screen, 0x000000);
+    };
+    std::vector<std::size_t> shown;  // the tabs wholly in view
+    for (std::size_t i = 0; i < tabs.items.size(); ++i)
+      if (tabs.item_rects[i].right - tabs.item_rects[i].left == TextWidth(tabs.items[i]) + 12) shown.push_back(i);
+    ASSERT_GE(shown.size(), 3u) << "the first tabs are in view";
+    operate::Image screen =
+        SettledScreen([&](const operate::Image& img) { return label_ink(img, 0) > 0; }, "the tabs are painted");
+    for (std::size_t i : shown)
+      EXPECT_EQ(label_ink(screen, i), InkOfText(tabs.items[i]))
+          << "tab " << i << (i == 0 ? " (in front)" : " (behind)");
+    KeepScreen(screen, "tabs.png");
+  });
+}
+
+TEST(ScreenText, AFocusedCheckBoxHasItsFocusRectangleRoundItsText) {
+  WithScreen([](HWND d) {
+    const RECT box = Inside(d, kSendCheck);
+    // The text's ink, unfocused: right of the 13-pixel box.
+    RECT text_part{box.left + 14, box.top, box.right, box.bottom};
+    auto text_ink = [&](const operate::Image& img) { return Count(img, text_part, 0x000000); };
+    const int whole = InkOfText(u"送信");
+    operate::Image before =
+        SettledScreen([&](const operate::Image& img) { return text_ink(img) == whole; }, "the check box is painted");
+    int top = box.bottom, bottom = box.top;
+    for (int y = text_part.top; y < text_part.bottom; ++y)
+      for (int x = text_part.left; x < text_part.right; ++x)
+        if (before.At(x, y) == 0) top = std::min(top, y), bottom = std::max(bottom, y + 1);
+    ASSERT_LT(top, bottom);
+
+    ASSERT_TRUE(operate::Click(d, kSendCheck));
+    ASSERT_TRUE(test::WaitUntil([&] { return Info(d, kSendCheck).focused; }, "the check box has the focus"));
+    operate::Image after = SettledScreen(
+        [&](const operate::Image& img) {
+          for (int y = text_part.top; y < text_part.bottom; ++y)
+            for (int x = text_part.left; x < text_part.right; ++x)
+              if ((y < top || y >= bottom) && img.At(x, y) != before.At(x, y)) return true;
+          return false;
+        },
+        "the focus rectangle shows above and below the text");
+    // The rows of the text are as they were, but for the rectangle's sides.
+    int changed_in_text = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = text_part.left; x < text_part.right; ++x)
+        if (before.At(x, y) == 0 && after.At(x, y) != 0) ++changed_in_text;
+    EXPECT_EQ(changed_in_text, 0) << "the focus rectangle crosses the text";
+    EXPECT_EQ(text_ink(after) >= whole, true);
+    KeepScreen(after, "focused_check_box.png");
+  });
+}
+
+TEST(ScreenText, ADropDownListShowsItsFocusAndEscapeClosesOnlyItsList) {
+  WithScreen([](HWND d) {
+    const RECT face = Inside(d, kTimeCombo, 1);
+    const std::uint32_t highlight = Rgb(GetSysColor(COLOR_HIGHLIGHT));
+    SettledScreen([&](const operate::Image& img) { return Count(img, face, 0x000000) > 0; }, "the list is painted");
+    EXPECT_EQ(Count(operate::CaptureScreen(), face, highlight), 0) << "no focus, no highlight";
+    // A tap opens the list; ESC closes the list, and only the list.
+    ASSERT_TRUE(operate::Click(d, kTimeCombo));
+    HWND combo = GetDlgItem(d, kTimeCombo);
+    ASSERT_TRUE(test::WaitUntil([&] { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 1; }, "the list opens"));
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(test::WaitUntil([&] { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }, "the list closes"));
+    EXPECT_TRUE(IsWindowVisible(d)) << "the dialog stays";
+    EXPECT_EQ(Info(d, kTimeCombo).state, u"selected: 10秒") << "the choice stays";
+    EXPECT_TRUE(Info(d, kTimeCombo).focused);
+    operate::Image focused =
+        SettledScreen([&](const operate::Image& img) { return Count(img, face, highlight) > 0; }, "the focus shows");
+    KeepScreen(focused, "focused_combo.png");
+    // The focus moves on: the highlight goes.
+    PressKey(VK_TAB);
+    ASSERT_TRUE(test::WaitUntil([&] { return !Info(d, kTimeCombo).focused; }, "the focus moves on"));
+    SettledScreen([&](const operate::Image& img) { return Count(img, face, highlight) == 0; }, "the focus is gone");
+  });
+}
+
+TEST(ScreenText, TheCaretAtTheStartStandsClearOfTheFirstDigit) {
+  WithScreen([](HWND d) {
+    const RECT field = Inside(d, kDigits, 1);
+    const int whole = InkOfText(u"3000");
+    operate::Image before = SettledScreen(
+        [&](const operate::Image& img) { return Count(img, field, 0x000000) == whole; }, "the number is painted");
+    ASSERT_TRUE(operate::Click(d, kDigits));
+    ASSERT_TRUE(test::WaitUntil([&] { return Info(d, kDigits).focused; }, "the number has the focus"));
+    PressKey(VK_HOME);
+    HWND edit = GetDlgItem(d, kDigits);
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+          DWORD from = 1, to = 1;
+          SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+          return from == 0 && to == 0;
+        },
+        "the caret is at the start"));
+    operate::Image after = SettledScreen([&](const operate::Image& img) { return Count(img, field, 0x000000) > whole; },
+                                         "the caret shows");
+    // The caret's columns: where the picture gained ink. Each has a blank
+    // column between it and the digits' ink, and the digits are untouched.
+    int caret_right = -1, ink_left = 1 << 20;
+    for (int y = field.top; y < field.bottom; ++y)
+      for (int x = field.left; x < field.right; ++x) {
+        if (before.At(x, y) == 0) ink_left = std::min(ink_left, x);
+        if (before.At(x, y) != 0 && after.At(x, y) == 0) caret_right = std::max(caret_right, x);
+        EXPECT_FALSE(before.At(x, y) == 0 && after.At(x, y) != 0) << "a digit lost ink at " << x << "," << y;
+      }
+    ASSERT_GE(caret_right, 0);
+    EXPECT_LE(caret_right, ink_left - 2) << "the caret touches the first digit";
+    KeepScreen(after, "caret.png");
+  });
+}
+
+TEST(ScreenText, MenuSeparatorsShowAndEveryItemsTextStartsInOneColumn) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = u"MenuOwner";
+  RegisterClass(&wc);
+  HWND owner = CreateWindowEx(0, u"MenuOwner", u"MenuOwner", WS_POPUP | WS_VISIBLE, 0, 0, 240, 294, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 11, u"3000 msec");
+  AppendMenu(menu, MF_STRING | MF_CHECKED, 12, u"LED");
+  AppendMenu(menu, MF_SEPARATOR, 0, u"");
+  AppendMenu(menu, MF_STRING | MF_CHECKED, 13, u"ブザー");
+  AppendMenu(menu, MF_STRING, 14, u"終了");
+  std::thread op([] {
+    HWND popup = operate::WaitForWindow(u"Menu", u"", 10000);
+    ASSERT_NE(popup, nullptr);
+    auto info = operate::DescribeWindow(popup);
+    ASSERT_TRUE(info);
+    std::map<int, operate::ControlInfo> items;
+    for (const auto& c : info->controls) items[c.id] = c;
+    ASSERT_EQ(items.size(), 4u) << "a separator is no item";
+    // The listing: the item's text, its check as its state.
+    EXPECT_EQ(items[12].text, u"LED");
+    EXPECT_EQ(items[12].state, u"checked");
+    EXPECT_EQ(items[11].state, u"");
+    // Checked or not, every text starts at the same place; the marks stand
+    // left of it, in the menu's text colour.
+    for (int id : {12, 13, 14}) EXPECT_EQ(items[id].rect.left, items[11].rect.left) << id;
+    const std::uint32_t text_colour = Rgb(GetSysColor(COLOR_MENUTEXT));
+    operate::Image screen = SettledScreen(
+        [&](const operate::Image& img) { return Count(img, items[14].rect, text_colour) > 0; }, "the menu is painted");
+    auto mark_ink = [&](int id) {
+      RECT r = items[id].rect;
+      return Count(screen, RECT{info->rect.left + 1, r.top, r.left, r.bottom}, text_colour);
+    };
+    EXPECT_GT(mark_ink(12), 5);
+    EXPECT_GT(mark_ink(13), 5);
+    EXPECT_EQ(mark_ink(11), 0);
+    EXPECT_EQ(mark_ink(14), 0);
+    // Between LED and ブザー a line across the menu.
+    const std::uint32_t shadow = Rgb(GetSysColor(COLOR_BTNSHADOW));
+    int widest = 0;
+    for (int y = items[12].rect.bottom; y < items[13].rect.top; ++y)
+      widest = std::max(widest, Count(screen, RECT{info->rect.left, y, info->rect.right, y + 1}, shadow));
+    EXPECT_GT(widest, (info->rect.right - info->rect.left) * 3 / 4) << "the separator shows";
+    KeepScreen(screen, "menu.png");
+    EXPECT_TRUE(operate::Click(popup, 14));
+  });
+  EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 40, 60, owner, nullptr), 14);
+  op.join();
+  DestroyMenu(menu);
+  DestroyWindow(owner);
+}
+
+// Where each line of a multi-line box starts, as the box reports it.
+std::vector<std::u16string> BoxLines(HWND edit) {
+  std::vector<std::u16string> lines;
+  const std::u16string text = GetWindowText(edit);
+  const int count = static_cast<int>(SendMessage(edit, EM_GETLINECOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    auto start = static_cast<std::size_t>(SendMessage(edit, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
+    auto length = static_cast<std::size_t>(SendMessage(edit, EM_LINELENGTH, start, 0));
+    lines.push_back(text.substr(start, length));
+  }
+  return lines;
+}
+
+TEST(ScreenText, JapaneseLinesNeverStartWithClosingMarksNorEndWithOpeningOnes) {
+  // Each text fills the box's width (13 full-width cells) so that the break
+  // would fall just before a closing mark or just after an opening one.
+  struct Case {
+    const char16_t* text;
+    const char16_t* second_line_starts;
+  };
+  const Case cases[] = {
+      {u"受信したファイルを復元した。次に進みます", u"た。"},
+      {u"送信先の端末を確認しますか、よろしいですか", u"か、"},
+      {u"全データの送信が正常に終わったので", u"わっ"},
+      {u"ﾊﾞｯｸﾗｲﾄの明るさを変更ｼﾏｼﾀﾖ｡次へ", u"ﾖ｡"},
+      {u"キャプチャ画像の保存先は「\\My Documents」です", u"「\\My"},
+  };
+  HWND box = CreateWindowEx(0, WC_EDIT, u"", WS_POPUP | ES_MULTILINE | ES_READONLY, 0, 0, 13 * 12 + 6, 100, nullptr,
+                            nullptr, nullptr, nullptr);
+  ASSERT_NE(box, nullptr);
+  for (const Case& c : cases) {
+    SetWindowText(box, c.text);
+    auto lines = BoxLines(box);
+    ASSERT_GE(lines.size(), 2u) << "the text wraps";
+    std::u16string all;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      all += lines[i];
+      EXPECT_FALSE(lines[i].empty());
+      if (i > 0) {
+        EXPECT_EQ(std::u16string_view(u"、。」）ーっ｡").find(lines[i].front()), std::u16string_view::npos)
+            << "line " << i << " starts with a closing mark";
+      }
+      if (i + 1 < lines.size()) {
+        EXPECT_NE(lines[i].back(), u'「') << "line " << i << " ends with an opening mark";
+      }
+    }
+    EXPECT_EQ(all, std::u16string(c.text)) << "no character lost";
+    EXPECT_EQ(lines[1].substr(0, std::char_traits<char16_t>::length(c.second_line_starts)), c.second_line_starts);
+  }
+  DestroyWindow(box);
 }
 
 }  // namespace

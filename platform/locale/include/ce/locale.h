@@ -20,4 +20,8 @@ inline constexpr char kDefaultLanguage[] = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E
 // it does not know.
 int GetLocaleInfo(LCID locale, LCTYPE type, char16_t* data, int chars);
 
+// Whether the platform's own texts (message box buttons, the first-start
+// window) are Japanese: the system language is "日本語".
+bool SystemSpeaksJapanese();
+
 }  // namespace ce

@@ -184,6 +184,7 @@ inline constexpr UINT DFCS_BUTTONPUSH = 0x0010;
 inline constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
 inline constexpr UINT DFCS_CAPTIONHELP = 0x0004;
 inline constexpr UINT DFCS_CAPTIONOKBTN = 0x0080;
+inline constexpr UINT DFCS_MENUCHECK = 0x0001;  // DFC_MENU: a check mark in the menu's text colour
 inline constexpr UINT DFCS_INACTIVE = 0x0100;
 inline constexpr UINT DFCS_PUSHED = 0x0200;
 inline constexpr UINT DFCS_CHECKED = 0x0400;

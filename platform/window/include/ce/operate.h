@@ -107,8 +107,9 @@ Result TapTrayIcon(std::u16string_view tip);
 // for as key presses (with Shift where needed), others as characters from the
 // input panel. "\n" is the Enter key.
 Result Type(std::u16string_view text);
-// Presses a button of the message box in front, by its text ("OK", "Yes"; any
-// case) or its id.
+// Presses a button of the message box in front, by its text ("OK", "はい";
+// any case), by the English name of a standard answer ("Yes", "Cancel",
+// "Retry", ...) whatever language the box shows, or by its id.
 Result Answer(std::u16string_view button);
 
 // A picture of the screen: the windows as their programs last drew them,
