@@ -79,8 +79,7 @@ TEST_F(ReaderScreens, KXSetEveryPageAndEverySymbologysDetails) {
       ASSERT_TRUE(term.Gone("ISBN設定"));
     }
   });
-  term.Must("click", {kSheet, "close"});
-  EXPECT_FALSE(kxset->Wait(60s).timed_out);
+  EndWith(*kxset, kSheet, "close");
 }
 
 TEST_F(ReaderScreens, KXReadIconMenu) {
@@ -91,8 +90,7 @@ TEST_F(ReaderScreens, KXReadIconMenu) {
   term.Must("tray", {"KXRead"});
   ASSERT_TRUE(term.Shows("Menu"));
   Shot("menu");
-  term.Must("click", {"Menu", "1331"});  // exit
-  EXPECT_FALSE(kxread->Wait(60s).timed_out);
+  EndWith(*kxread, "Menu", "1331");  // exit
 }
 
 TEST_F(ReaderScreens, KXDemoModesMenusAndDialogs) {
@@ -118,8 +116,7 @@ TEST_F(ReaderScreens, KXDemoModesMenusAndDialogs) {
     term.Must("click", {"KXDemo", std::to_string(command)});
     Shot(name);
   }
-  term.Must("click", {"KXDemo", "40001"});  // exit
-  EXPECT_FALSE(kxdemo->Wait(60s).timed_out);
+  EndWith(*kxdemo, "KXDemo", "40001");  // exit
 }
 
 }  // namespace

@@ -170,6 +170,11 @@ void ScreenTour::Shot(const TourTerminal& t, const std::string& what) {
   t.Shot(program + "-" + number + "-" + what);
 }
 
+void ScreenTour::EndWith(ce::test::RunningTool& running, const std::string& window, const std::string& control) {
+  term.Must("click", {window, control});
+  EXPECT_FALSE(running.Wait(std::chrono::seconds(60)).timed_out) << program << " ends";
+}
+
 void ScreenTour::ShotMenu(const std::string& window, int index, const std::string& what) {
   // The command bar's menu buttons are 0xF100, 0xF101, ... in menu order.
   term.Must("click", {window, std::to_string(0xF100 + index)});

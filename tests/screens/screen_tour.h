@@ -90,6 +90,8 @@ class ScreenTour : public ::testing::Test {
   // Screens are named PROGRAM-NN-WHAT, numbered in the order they are taken.
   void Shot(const std::string& what) { Shot(term, what); }
   void Shot(const TourTerminal& t, const std::string& what);
+  // Taps a control of a window that ends the program, and waits for its end.
+  void EndWith(ce::test::RunningTool& running, const std::string& window, const std::string& control);
   // Opens the command bar's menu `index` of a window, saves the screen with
   // it, and closes it again.
   void ShotMenu(const std::string& window, int index, const std::string& what);

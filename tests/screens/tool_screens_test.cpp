@@ -35,8 +35,7 @@ TEST_F(ToolScreens, ContrastEveryPage) {
                           "the page " + page + " in front"));
     Shot("page-" + std::to_string(++n));
   }
-  term.Must("click", {kWindow, "close"});
-  EXPECT_FALSE(contrast->Wait(60s).timed_out);
+  EndWith(*contrast, kWindow, "close");
 }
 
 TEST_F(ToolScreens, WlanPowerDialog) {
@@ -45,8 +44,7 @@ TEST_F(ToolScreens, WlanPowerDialog) {
   ASSERT_TRUE(term.Shows("Set WLAN Power"));
   ASSERT_TRUE(WaitUntil([&] { return term.Control("Set WLAN Power", 1).has_value(); }, "the dialog's OK shows"));
   Shot("dialog");
-  term.Must("click", {"Set WLAN Power", "2"});
-  EXPECT_FALSE(wlan->Wait(60s).timed_out);
+  EndWith(*wlan, "Set WLAN Power", "2");
 }
 
 TEST_F(ToolScreens, HotwatcherIcon) {
