@@ -1,7 +1,8 @@
 // The screens of the reader programs: every page of KXSet's sheet (the
 // details page once for every symbology, whose option boxes change with
 // it) and its ISBN question; KXRead's icon menu; KXDemo's window in each
-// mode, its menus, its about box and its barcode dialog.
+// mode, its menus, its about box and its barcode dialog; the box each of
+// them shows when the scanner cannot be reached.
 #include <functional>
 
 #include "ce/testing/wait_until.h"
@@ -117,6 +118,18 @@ TEST_F(ReaderScreens, KXDemoModesMenusAndDialogs) {
     Shot(name);
   }
   EndWith(*kxdemo, "KXDemo", "40001");  // exit
+}
+
+TEST_F(ReaderScreens, WithoutTheScannerEachSaysSo) {
+  term.Must("stop");
+  for (const char* reader : {"KXRead", "KXSet", "KXDemo"}) {
+    program = reader;
+    auto running = term.Run(reader);
+    ASSERT_TRUE(term.ShowsMessageBox()) << reader;
+    Shot("no-scanner");
+    term.Must("answer", {"OK"});
+    EXPECT_FALSE(running->Wait(60s).timed_out) << reader << " ends";
+  }
 }
 
 }  // namespace
