@@ -84,9 +84,13 @@ const GlyphImage& ScreenFont::Glyph(char16_t c) {
     // Control characters take no room and leave no ink.
   } else {
     GlyphSource* source = nullptr;
+    bool any_file = false;  // a font file of this font opened
     for (std::size_t i = 0; i < impl_->requests.size() && !source; ++i)
-      if (GlyphSource* s = impl_->Source(i); s && s->Has(c)) source = s;
-    if (!source && !impl_->requests.empty()) {
+      if (GlyphSource* s = impl_->Source(i)) {
+        any_file = true;
+        if (s->Has(c)) source = s;
+      }
+    if (!source && any_file) {
       std::string file = FallbackFileFor(c);
       if (!file.empty()) {
         auto& slot = impl_->fallbacks[file];
@@ -278,9 +282,10 @@ std::shared_ptr<ScreenFont> FontOf(const DeviceContext& dc) { return FontFor(dc.
 std::string ScreenFontNote() {
   SystemFont();  // the system font's files opened, or found wanting
   std::string problem = FontFileProblem();
-  if (!problem.empty())
-    return "the screen's text is drawn in the built-in ASCII font (Japanese shows as boxes): " + problem;
-  return StrikeProblem();
+  if (problem.empty()) return StrikeProblem();
+  if (!StrikeFor(kSystemFontHeight, false, false).file.empty())
+    return "heights no bitmap strike has are drawn in the built-in ASCII font: " + problem;
+  return "the screen's text is drawn in the built-in ASCII font (Japanese shows as boxes): " + problem;
 }
 
 // ---- lines ----

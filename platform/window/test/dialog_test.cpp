@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -318,6 +319,16 @@ TEST(Controls, ProgressBarRangePositionAndStep) {
   DestroyWindow(p);
 }
 
+// The message box in front, as the operator reads it (fails the test when
+// none comes).
+std::optional<operate::WindowInfo> BoxInFront() {
+  HWND box = operate::WaitForMessageBox(10000);
+  EXPECT_NE(box, nullptr);
+  auto info = box ? operate::DescribeWindow(box) : std::nullopt;
+  EXPECT_TRUE(info);
+  return info;
+}
+
 TEST(MessageBoxes, AnsweredByTheScript) {
   struct Case {
     UINT type;
@@ -332,9 +343,7 @@ TEST(MessageBoxes, AnsweredByTheScript) {
   };
   for (const Case& c : cases) {
     std::thread op([&] {
-      HWND box = operate::WaitForMessageBox(10000);
-      ASSERT_NE(box, nullptr);
-      auto info = operate::DescribeWindow(box);
+      auto info = BoxInFront();
       ASSERT_TRUE(info);
       EXPECT_EQ(info->title, u"End Status");
       EXPECT_TRUE(info->message_box);
@@ -411,9 +420,7 @@ TEST(MessageBoxes, StopWarningAndInformationIconsAreDrawnLargeEnoughToRecognise)
   std::vector<std::vector<std::uint32_t>> pictures;
   for (const Case& c : cases) {
     std::thread op([&] {
-      HWND box = operate::WaitForMessageBox(10000);
-      ASSERT_NE(box, nullptr);
-      auto info = operate::DescribeWindow(box);
+      auto info = BoxInFront();
       ASSERT_TRUE(info);
       RECT icon{};
       for (const auto& control : info->controls)

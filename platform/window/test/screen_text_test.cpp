@@ -196,29 +196,20 @@ TEST(ScreenText, EveryJapaneseCharacterDrawsItsOwnGlyphAsWideAsItIsMeasured) {
       ReleaseDC(control, dc);
     }
     ASSERT_TRUE(test::WaitUntil([&] { return Info(d, kNotes).visible; }, "the dialog is shown"));
-    std::uint32_t paper = 0;
-    {
-      COLORREF c = GetSysColor(COLOR_STATIC);
-      paper = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    }
+    const std::uint32_t paper = Rgb(GetSysColor(COLOR_STATIC));
     // The screen shows what each window last painted: a shown dialog may not
     // have painted every label yet. Take the picture once every label has
     // ink and two pictures in a row agree.
-    operate::Image screen;
-    ASSERT_TRUE(test::WaitUntil(
-        [&] {
-          operate::Image now = operate::CaptureScreen();
-          bool settled = now.pixels == screen.pixels;
-          screen = std::move(now);
-          if (!settled) return false;
+    operate::Image screen = SettledScreen(
+        [&](const operate::Image& img) {
           for (std::size_t l = 0; l < Labels().size(); ++l) {
-            RECT place = Info(d, static_cast<int>(kFirstLabel + l)).rect;
-            auto ink = Ink(screen, place, paper);
+            auto ink = Ink(img, Info(d, static_cast<int>(kFirstLabel + l)).rect, paper);
             if (std::find(ink.begin(), ink.end(), true) == ink.end()) return false;
           }
           return true;
         },
-        "every label painted"));
+        "every label painted");
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     std::map<std::pair<char16_t, bool>, std::vector<bool>> glyphs;  // by character and boldness
     for (std::size_t l = 0; l < Labels().size(); ++l) {
