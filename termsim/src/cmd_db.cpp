@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "ce/object_store.h"
 #include "ce/object_store_text.h"
 #include "command.h"
 
@@ -31,6 +32,11 @@ int RunDb(const std::vector<std::string>& args) {
     return 2;
   }
   if (!termsim::UseTerminal(args[0])) return 2;
+  // A store that is damaged or of another kind is named, and left as it is.
+  if (auto problem = ce::ObjectStoreProblem()) {
+    termsim::Complain(*problem + "; nothing was read from it or written to it");
+    return 1;
+  }
   std::string text, error;
   if (verb == "load") {
     std::stringstream content;

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "backup_pair.h"
 #include "backup_test_support.h"
 #include "ce/clock.h"
 #include "ce/file.h"
@@ -33,79 +34,10 @@ using ce::test::RunningTool;
 using ce::test::RunTool;
 using ce::test::ToolResult;
 using ce::test::WaitUntil;
+using e2e::Exists;
+using e2e::StartedTerminal;
 
-const std::u16string kStartup = u"\\Windows\\スタートアップ";
 constexpr const char* kTransferDialog = "KIRP_MRL for Windows CE .NET";
-
-// A terminal made and started with the terminal tool, stopped at the end.
-class StartedTerminal {
- public:
-  StartedTerminal() {
-    EXPECT_EQ(Termsim({"init"}).status, 0);
-    // A transfer that lost its peer gives up soon, not after a minute.
-    EXPECT_EQ(Termsim({"reg", "set", "HKCU\\Software\\ORVIK\\KIRP", "CONWAIT", "REG_DWORD", "10"}).status, 0);
-    const ToolResult started = Termsim({"start"});
-    EXPECT_EQ(started.status, 0) << started;
-  }
-  ~StartedTerminal() { Termsim({"stop"}); }
-
-  std::string Dir() const { return temp_.Root().string(); }
-  void Use() const { ce::Terminal::SetCurrent(temp_.Root()); }
-  std::filesystem::path Files() const { return temp_.Files(); }
-  const std::filesystem::path& Root() const { return temp_.Root(); }
-
-  // termsim VERB DIR ARGS...
-  ToolResult Termsim(std::vector<std::string> args) const {
-    args.insert(args.begin() + 1, Dir());
-    args.insert(args.begin(), "termsim");
-    return RunTool(args);
-  }
-  // Mirrel with a command line, left running.
-  std::unique_ptr<RunningTool> Mirrel(const std::string& line) const {
-    std::vector<std::string> argv{"termsim", "run", Dir(), "Mirrel"};
-    if (!line.empty()) argv.push_back(line);
-    return std::make_unique<RunningTool>(argv);
-  }
-  std::string Screen() const { return Termsim({"screen"}).out; }
-  // The screen at the end of the wait and the last transfer's status log
-  // are told when the text never came.
-  ::testing::AssertionResult Shows(const std::string& text, std::chrono::milliseconds limit = 60s) const {
-    std::string last;
-    auto shown = WaitUntil(
-        [&] {
-          last = Screen();
-          return last.find(text) != std::string::npos;
-        },
-        Dir() + " shows " + text, limit);
-    if (!shown) {
-      std::ifstream log(Files() / "Windows" / "KIRP_MRL.LOG", std::ios::binary);
-      shown << "; the screen:\n" << last << "KIRP_MRL.LOG:\n" << std::string(std::istreambuf_iterator<char>(log), {});
-    }
-    return shown;
-  }
-  std::string Databases() const { return Termsim({"db", "dump"}).out; }
-
- private:
-  ce::test::TempTerminal temp_;
-};
-
-void Put(std::u16string_view path, const std::string& content, std::uint64_t time, ce::DWORD attributes) {
-  {
-    ce::UniqueHandle f(ce::CreateFile(path, ce::GENERIC_WRITE, 0, ce::CREATE_ALWAYS, 0));
-    ASSERT_TRUE(f) << ce::Utf16ToUtf8(path);
-    ce::DWORD written = 0;
-    ASSERT_TRUE(ce::WriteFile(f.get(), content.data(), static_cast<ce::DWORD>(content.size()), &written));
-    const ce::FILETIME ft = ce::MakeFileTime(time);
-    ASSERT_TRUE(ce::SetFileTime(f.get(), nullptr, nullptr, &ft));
-  }
-  ASSERT_TRUE(ce::SetFileAttributes(path, attributes));
-}
-
-std::string Pattern(std::size_t size, unsigned seed) {
-  std::string s(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + seed + i / 251) & 0xFF);
-  return s;
-}
 
 // Every entry of the current terminal's tree: path -> attributes, size,
 // last-write time and content (files), for comparing two terminals.
@@ -134,8 +66,6 @@ void Walk(const std::u16string& folder, std::map<std::string, Entry>* out) {
   ce::FindClose(find);
 }
 
-bool Exists(std::u16string_view path) { return ce::GetFileAttributes(path) != ce::INVALID_FILE_ATTRIBUTES; }
-
 // Everything of the registry but the values the dump always leaves out.
 std::vector<std::string> Registry(ce::HKEY root) {
   auto lines = mirrel::test::RegistryLines(root);
@@ -149,118 +79,12 @@ std::vector<ce::HKEY> Roots() { return {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HK
 
 const std::string kDatabases = mirrel::test::SampleDatabases();
 
-class MirrelPairTest : public ::testing::Test {
- protected:
-  // A's files, registry, databases and start-up file (put there after A
-  // started, so that it runs first on B).
-  void FillSender(std::size_t flash_size = 50000) {
-    a_.Use();
-    // Times that travel exactly: even seconds (file dates go as DOS dates).
-    auto at = [](std::int64_t unix_seconds) { return ce::FileTimeValue(ce::FileTimeFromUnix(unix_seconds, 0)); };
-    const std::uint64_t t2005 = at(1120730948);  // 2005-07-07 10:09:08
-    for (const char16_t* f : {u"\\My Documents\\ソフト", u"\\Temp\\Tree", u"\\Temp\\Tree\\Deep", u"\\FlashDisk\\Data"})
-      ASSERT_TRUE(ce::CreateDirectory(f)) << ce::Utf16ToUtf8(f);
-    Put(u"\\My Documents\\note 1.txt", "a note with a blank in its name", t2005, ce::FILE_ATTRIBUTE_ARCHIVE);
-    Put(u"\\My Documents\\ソフト\\表データ.txt", "second bytes of 0x5C", at(1120730950), ce::FILE_ATTRIBUTE_HIDDEN);
-    Put(u"\\Temp\\Tree\\readonly.txt", "read-only", at(1204321000),
-        ce::FILE_ATTRIBUTE_READONLY | ce::FILE_ATTRIBUTE_SYSTEM);
-    Put(u"\\Temp\\Tree\\Deep\\bin.dat", Pattern(20000, 1), at(1009843200), ce::FILE_ATTRIBUTE_ARCHIVE);
-    Put(u"\\Temp\\empty.txt", "", t2005, ce::FILE_ATTRIBUTE_ARCHIVE);
-    Put(u"\\FlashDisk\\Data\\flash.bin", Pattern(flash_size, 2), t2005, ce::FILE_ATTRIBUTE_ARCHIVE);
-    Put(u"\\FlashDisk\\Calibrate.dat", "this terminal's own", t2005, ce::FILE_ATTRIBUTE_ARCHIVE);
-    Put(kStartup + u"\\hello.exe", ce::ProgramImageContent("startupprobe"), t2005, ce::FILE_ATTRIBUTE_ARCHIVE);
-
-    using mirrel::test::Text16;
-    auto set = [](ce::HKEY root, std::u16string_view path, std::u16string_view name, ce::DWORD type,
-                  std::vector<std::uint8_t> data) {
-      ce::HKEY key = nullptr;
-      ASSERT_EQ(ce::RegCreateKeyEx(root, path, 0, &key, nullptr), 0);
-      ASSERT_EQ(ce::RegSetValueEx(key, name, type, data.data(), static_cast<ce::DWORD>(data.size())), 0);
-      ce::RegCloseKey(key);
-    };
-    const std::u16string types = u"Software\\Copy\\Types";
-    set(HKEY_CURRENT_USER, types, u"None", ce::REG_NONE, {});
-    set(HKEY_CURRENT_USER, types, u"Sz", ce::REG_SZ, Text16(u"コピー"));
-    set(HKEY_CURRENT_USER, types, u"Expand", ce::REG_EXPAND_SZ, Text16(u"%WINDIR%"));
-    set(HKEY_CURRENT_USER, types, u"Binary", ce::REG_BINARY, {0, 0x5C, 0xFF});
-    set(HKEY_CURRENT_USER, types, u"Dword", ce::REG_DWORD, {1, 2, 3, 4});
-    set(HKEY_CURRENT_USER, types, u"BigEndian", 5, {0, 0, 0, 9});
-    set(HKEY_CURRENT_USER, types, u"Link", 6, Text16(u"\\Target"));
-    set(HKEY_CURRENT_USER, types, u"Multi", ce::REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0});
-    set(HKEY_CURRENT_USER, types, u"Empty", ce::REG_BINARY, {});
-    set(HKEY_LOCAL_MACHINE, u"Software\\Copy\\Deep\\Deeper", u"Level", ce::REG_DWORD, {3, 0, 0, 0});
-    set(HKEY_LOCAL_MACHINE, u"Platform", u"Build", ce::REG_SZ, Text16(u"A's build"));
-    set(HKEY_CLASSES_ROOT, u".cpy", u"", ce::REG_SZ, Text16(u"copyfile"));
-    set(HKEY_USERS, u"Default\\Copy", u"X", ce::REG_DWORD, {5, 0, 0, 0});
-    set(HKEY_CURRENT_USER, u"ControlPanel\\Owner", u"Name", ce::REG_SZ, Text16(u"Owner of A"));
-
-    std::ofstream(work_.Root() / "databases.txt") << kDatabases;
-    ASSERT_EQ(a_.Termsim({"db", "load", (work_.Root() / "databases.txt").string()}).status, 0);
-  }
-  void GiveReceiverItsOwn() {
-    b_.Use();
-    ce::HKEY key = nullptr;
-    ASSERT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Platform", 0, &key, nullptr), 0);
-    const auto build = mirrel::test::Text16(u"B's build");
-    ASSERT_EQ(ce::RegSetValueEx(key, u"Build", ce::REG_SZ, build.data(), static_cast<ce::DWORD>(build.size())), 0);
-    ce::RegCloseKey(key);
-    std::ofstream(work_.Root() / "own.txt") << "database \"Own\" type 1\nrecord\nI2 0x0001 1\n";
-    ASSERT_EQ(b_.Termsim({"db", "load", (work_.Root() / "own.txt").string()}).status, 0);
-  }
-  void ExpectNothingOfAOnB(const std::string& b_databases) {
-    b_.Use();
-    ce::HKEY key = nullptr;
-    EXPECT_NE(ce::RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Copy", 0, &key), 0) << "no key of A";
-    EXPECT_EQ(b_.Databases(), b_databases) << "B's databases as they were";
-    EXPECT_FALSE(Exists(kStartup + u"\\hello.exe")) << "no start-up file of A put in place";
-    ExpectNoTemporaryFolders();
-  }
-  void ExpectNoTemporaryFolders() {
-    a_.Use();
-    EXPECT_FALSE(Exists(u"\\Windows\\$MirrelTmp"));
-    b_.Use();
-    EXPECT_FALSE(Exists(u"\\Windows\\$MirrelTmp"));
-  }
-  // B receiving, A sending its whole terminal, and A's flash disk's file of
-  // 64 MiB on its way (in the receiving KIRP_MRL's working file, which takes
-  // the file's place once whole). With `hold`, the receiving KIRP_MRL is held
-  // still (SIGSTOP), so that the sender waits for the medium while the test
-  // acts. The receiving KIRP_MRL's pid, to let it go again.
-  pid_t StartACopyUnderWay(std::unique_ptr<RunningTool>* receiving, std::unique_ptr<RunningTool>* sending,
-                           std::string* b_databases, bool hold) {
-    FillSender(64 << 20);
-    GiveReceiverItsOwn();
-    *b_databases = b_.Databases();
-    *receiving = b_.Mirrel("r");
-    *sending = a_.Mirrel("srfad");
-    pid_t transfer = 0;
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          bool receiving_file = false;
-          std::error_code ec;
-          for (const auto& entry : std::filesystem::directory_iterator(b_.Files() / "FlashDisk" / "Data", ec))
-            receiving_file = receiving_file || entry.path().filename().string().rfind("WB", 0) == 0;
-          if (!receiving_file) return false;
-          for (pid_t pid : ce::TerminalProcesses(b_.Root())) {
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == "KIRP_MRL")
-              transfer = pid;
-          }
-          return transfer > 0 && (!hold || ::kill(transfer, SIGSTOP) == 0);
-        },
-        "B's KIRP_MRL receives the flash disk's file", 60s));
-    return transfer;
-  }
-
-  ce::test::TempIrdaSpace space_;  // before the terminals: their processes take it over
-  ce::test::TempTerminal work_;
-  StartedTerminal a_;
-  StartedTerminal b_;
-};
+using MirrelPairTest = e2e::BackupPairTest;
 
 TEST_F(MirrelPairTest, ACommandLineCopyCarriesFilesRegistryDatabasesAndStartupFiles) {
   FillSender();
   GiveReceiverItsOwn();
-  auto receiving = b_.Mirrel("r");
+  auto receiving = StartReceiver();
   auto sending = a_.Mirrel("srfad");
   const ToolResult sent = sending->Wait(3min);
   const ToolResult received = receiving->Wait(3min);
@@ -321,6 +145,7 @@ TEST_F(MirrelPairTest, InDialogModeTheRestartQuestionAnsweredYesResetsTheReceive
   ASSERT_EQ(b_.Termsim({"click", "Mirrel", "4003"}).status, 0);
   ASSERT_TRUE(b_.Shows("\"受信設定\""));
   ASSERT_EQ(b_.Termsim({"click", "受信設定", "3"}).status, 0);
+  ASSERT_TRUE(WaitUntil([&] { return b_.ListensOnInfrared(); }, "B's KIRP_MRL listens", 60s));
 
   auto sending = a_.Mirrel("");
   ASSERT_TRUE(a_.Shows("\"Mirrel\" class Mirrel"));
@@ -386,6 +211,25 @@ TEST_F(MirrelPairTest, ACancelInTheTransferEndsBothRunsAndNothingIsRestored) {
   // reached it, else with the link lost: 27 or 29, nothing restored either way.
   EXPECT_TRUE(received.status == 27 || received.status == 29) << received;
   ExpectNothingOfAOnB(b_databases);
+}
+
+// A terminal whose objectstore.db is a sound SQLite file of another kind
+// (its registry copied over it): the terminal tool names the file and what
+// it is, and a send of everything fails rather than send no databases.
+TEST_F(MirrelPairTest, AnObjectStoreOfAnotherKindIsRefusedAndTheSendFails) {
+  const auto store = a_.Root() / "objectstore.db";
+  ASSERT_TRUE(
+      std::filesystem::copy_file(a_.Root() / "registry.db", store, std::filesystem::copy_options::overwrite_existing));
+  std::filesystem::remove(a_.Root() / "objectstore.db-wal");
+  std::filesystem::remove(a_.Root() / "objectstore.db-shm");
+  const ToolResult listed = a_.Termsim({"db", "list"});
+  EXPECT_EQ(listed.status, 1) << listed;
+  EXPECT_NE(listed.err.find(store.string() + " is not an object store: it is an SQLite database of another kind"),
+            std::string::npos)
+      << listed;
+  const ToolResult sent = a_.Mirrel("sd")->Wait(1min);
+  EXPECT_EQ(sent.status, 28) << sent;
+  ExpectNoTemporaryFolders();
 }
 
 }  // namespace

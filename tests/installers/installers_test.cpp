@@ -170,12 +170,18 @@ TEST_F(InstallersTest, RefusedPackagesInstallNothingAndSayWhy) {
        {kInstallErrorText}},
       {"a member the description names is missing", u"Short.cab",
        Package("app\tShort\nfile\tx.txt\t\\Windows\n"), "KORMAST", nullptr, {kInstallErrorText}},
+      // x.txt, placed first, goes again: a failed installation is not kept,
+      // nor registered, so that the next run tries it again.
+      {"a file that cannot be placed", u"Stuck.cab",
+       Package("app\tStuck\nfile\tx.txt\t\\Windows\nfile\ty.txt\t\\Windows\\NoFolder.txt\n", {{"x.txt", "x"}, {"y.txt", "y"}}),
+       "KORMAST", nullptr, {kInstallErrorText}},
       {"another platform", u"ServicePackRK410.CAB", "", "OTHERBOARD", nullptr, {refused_platform, kInstallErrorText}},
       {"the same version installed", u"ServicePackRK410.CAB", "", "KORMAST", u"2.03",
        {refused_version, kInstallErrorText}},
       {"a newer version installed", u"ServicePackRK410.CAB", "", "KORMAST", u"2.10",
        {refused_version, kInstallErrorText}},
   };
+  Write(u"\\Windows\\NoFolder.txt", "a file where a folder would go");
   install::test::BoxAnswerer boxes;
   const std::string original = ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe");
   for (const auto& c : cases) {
@@ -199,6 +205,7 @@ TEST_F(InstallersTest, RefusedPackagesInstallNothingAndSayWhy) {
     EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), original) << "nothing placed";
     EXPECT_FALSE(Exists(u"\\Temp\\ServicePack\\KXRead.exe"));
     EXPECT_FALSE(Exists(u"\\Windows\\x.txt"));
+    EXPECT_FALSE(ce::test::RegistryText(u"SOFTWARE\\Apps\\Stuck", u"CabFile")) << "not registered";
     EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\ORVIK\\Service Pack", u"Version").value_or(u"none"), c.version ? c.version : u"none");
     EXPECT_EQ(ce::test::RegistryText(u"SOFTWARE\\ORVIK\\Service Pack", u"Reset").has_value(), true) << "Reset is back to 1";
     ce::DeleteFile(std::u16string(kSetupFolder) + u"\\" + c.cab);

@@ -344,6 +344,10 @@ CopyResult RestoreDatabases(const Paths& paths, Progress& progress) {
   progress.SetTexts(kTextReceive, kTextChangingDatabases);
   progress.ShowPercent(0);
   for (DatabaseBlock& block : dump->blocks) {
+    // Each database is replaced as one change of the store: whatever stops
+    // the restore, even a kill, leaves it the old one or the new one, whole.
+    ce::ObjectStoreChange change;
+    if (!change.Begun()) return kReceiveFailed;
     ce::UniqueHandle db(OpenOrCreateDatabase(block.name, block.type, block.sorts));
     if (!db) return kReceiveFailed;
     for (RecordImage& record : block.records) {
@@ -351,6 +355,8 @@ CopyResult RestoreDatabases(const Paths& paths, Progress& progress) {
       if (ce::CeWriteRecordProps(db.get(), 0, static_cast<ce::WORD>(values.size()), values.data()) == 0)
         return kReceiveFailed;
     }
+    db.reset();
+    if (!change.Commit()) return kReceiveFailed;
   }
   progress.ShowPercent(100);
   TickWait(500);

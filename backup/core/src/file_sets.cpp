@@ -73,24 +73,12 @@ DirectoryWalker::Step DirectoryWalker::Next(std::u16string* wide_path, std::stri
     if (excluded) continue;
     auto narrow_folder = ce::Utf16ToCp932(level.folder);
     auto narrow_name = ce::Utf16ToCp932(level.found.cFileName);
+    *wide_path = path;
     if (!narrow_folder || !narrow_name || narrow_folder->size() + narrow_name->size() > kNarrowPathMax) {
       Close();
       return Step::kFailed;
     }
-    if (folder) {
-      if (current_ < kDirectoryLevels - 1) {
-        enter_ = true;
-      } else {
-        ce::WIN32_FIND_DATA inside{};
-        const ce::HANDLE look = ce::FindFirstFile(path + u"\\*.*", &inside);
-        if (ce::IsValidHandle(look)) {
-          ce::FindClose(look);
-          Close();
-          return Step::kFailed;
-        }
-      }
-    }
-    *wide_path = path;
+    if (folder && current_ < kDirectoryLevels - 1) enter_ = true;
     *narrow_path = *narrow_folder + *narrow_name;
     return Step::kEntry;
   }

@@ -46,6 +46,11 @@ std::optional<std::u16string> AsideName(const std::u16string& name) {
   return ce::Cp932ToUtf16(kirp::MoveAsideName(*narrow));
 }
 
+// Why an entry that the walk or its script line refused cannot be carried.
+UncarriedEntry Uncarried(const std::u16string& path) {
+  return {path, ce::Utf16ToCp932(path) ? UncarriedEntry::Why::kTooLong : UncarriedEntry::Why::kNoCodePageForm};
+}
+
 }  // namespace
 
 bool ScriptLine(const Paths& paths, const std::u16string& path, std::string* line) {
@@ -68,7 +73,8 @@ bool ScriptLine(const Paths& paths, const std::u16string& path, std::string* lin
   return true;
 }
 
-CopyResult WriteTransferScript(const Paths& paths, const SelectionFlags& selection, Progress& progress) {
+CopyResult WriteTransferScript(const Paths& paths, const SelectionFlags& selection, Progress& progress,
+                               std::optional<UncarriedEntry>* uncarried) {
   progress.SetTexts(kTextSend, kTextScanningFiles);
   progress.ShowPercent(0);
   DumpFile script;
@@ -83,8 +89,11 @@ CopyResult WriteTransferScript(const Paths& paths, const SelectionFlags& selecti
     for (;;) {
       const auto step = walker.Next(&wide, &narrow);
       if (step == DirectoryWalker::Step::kEnd) break;
-      if (step == DirectoryWalker::Step::kFailed) return kSendFailed;
-      if (!ScriptLine(paths, wide, &line) || !script.Write(line.data(), line.size())) return kSendFailed;
+      if (step == DirectoryWalker::Step::kFailed || !ScriptLine(paths, wide, &line)) {
+        if (uncarried) *uncarried = Uncarried(wide);
+        return kSendFailed;
+      }
+      if (!script.Write(line.data(), line.size())) return kSendFailed;
     }
   }
   for (const std::u16string* dump : {&paths.registry_dump, &paths.database_dump}) {
@@ -100,7 +109,7 @@ CopyResult WriteTransferScript(const Paths& paths, const SelectionFlags& selecti
   return kCopyDone;
 }
 
-void CleanUpAfterSend(const Paths& paths) {
+void RemoveTemporaryFiles(const Paths& paths) {
   for (const std::u16string* file : {&paths.script, &paths.registry_dump, &paths.database_dump}) DeleteTemp(*file);
   for (const auto& name : TempFiles(paths)) DeleteTemp(paths.temp + u"\\" + name);
   ce::RemoveDirectory(paths.temp);

@@ -119,34 +119,76 @@ TEST(TransferScript, InAProgramFolderWithABlankEveryPathThatHoldsOneIsQuoted) {
   EXPECT_EQ(lines.back(), "\\Program Files\\$MirrelTmp\\$DBStart.$$$");
 }
 
-TEST(TransferScript, AnEntryTheTransferCannotCarryFailsTheScriptInsteadOfBeingLeftOut) {
+TEST(TransferScript, AnEntryTheTransferCannotCarryFailsTheScriptAndIsNamed) {
+  using Why = UncarriedEntry::Why;
   struct Case {
     const char* what;
     std::vector<std::u16string> folders;
     std::u16string file;
+    std::u16string named;
+    Why why;
   };
-  std::vector<std::u16string> deep;
-  std::u16string path;
-  for (int i = 0; i < 17; ++i) deep.push_back(path += u"\\d");
   const Case cases[] = {
-      {"a name without a code page 932 form", {u"\\Temp"}, u"\\Temp\\caf\u00E9.txt"},
-      {"a path of 255 characters", {u"\\Temp"}, u"\\Temp\\" + std::u16string(249, u'n')},
-      {"contents below the 16th level", deep, path + u"\\leaf.txt"},
+      {"a name without a code page 932 form",
+       {u"\\Temp"},
+       u"\\Temp\\caf\u00E9.txt",
+       u"\\Temp\\caf\u00E9.txt",
+       Why::kNoCodePageForm},
+      {"a folder's name without one",
+       {u"\\Temp", u"\\Temp\\\u00E8"},
+       u"\\Temp\\\u00E8\\a.txt",
+       u"\\Temp\\\u00E8",
+       Why::kNoCodePageForm},
+      {"a path of 255 characters",
+       {u"\\Temp"},
+       u"\\Temp\\" + std::u16string(249, u'n'),
+       u"\\Temp\\" + std::u16string(249, u'n'),
+       Why::kTooLong},
+      {"a start-up file whose copy's path would be too long",
+       {kStartup},
+       kStartup + u"\\" + std::u16string(236, u's'),
+       kStartup + u"\\" + std::u16string(236, u's'),
+       Why::kTooLong},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     BackupTerminal term;
     for (const auto& f : c.folders) Folder(f);
     Put(c.file);
     ASSERT_TRUE(ce::CreateDirectory(term.paths().temp));
     RecordingProgress progress;
-    EXPECT_EQ(WriteTransferScript(term.paths(), Choose({kRamDisk}), progress), kSendFailed) << c.what;
+    std::optional<UncarriedEntry> uncarried;
+    EXPECT_EQ(WriteTransferScript(term.paths(), Choose({kRamDisk}), progress, &uncarried), kSendFailed);
+    ASSERT_TRUE(uncarried);
+    EXPECT_EQ(ce::Utf16ToUtf8(uncarried->path), ce::Utf16ToUtf8(c.named));
+    EXPECT_EQ(uncarried->why, c.why);
   }
   BackupTerminal term;
   Folder(u"\\Temp");
   Put(u"\\Temp\\" + std::u16string(248, u'n'));
   ASSERT_TRUE(ce::CreateDirectory(term.paths().temp));
   RecordingProgress progress;
-  EXPECT_EQ(WriteTransferScript(term.paths(), Choose({kRamDisk}), progress), kCopyDone) << "254 characters fit";
+  std::optional<UncarriedEntry> uncarried;
+  EXPECT_EQ(WriteTransferScript(term.paths(), Choose({kRamDisk}), progress, &uncarried), kCopyDone)
+      << "254 characters fit";
+  EXPECT_FALSE(uncarried);
+}
+
+TEST(TransferScript, AFolderFoundAtTheLastLevelIsListedButNotEntered) {
+  BackupTerminal term;
+  std::u16string path;
+  std::vector<std::string> listed;
+  for (int level = 0; level < 17; ++level) {
+    Folder(path += u"\\d");
+    if (level < 16) listed.push_back(ce::Utf16ToUtf8(path));
+  }
+  Put(path + u"\\leaf.txt");
+  ASSERT_TRUE(ce::CreateDirectory(term.paths().temp));
+  RecordingProgress progress;
+  ASSERT_EQ(WriteTransferScript(term.paths(), Choose({kRamDisk}), progress), kCopyDone);
+  auto lines = ScriptPaths(term.paths());
+  std::erase_if(lines, [](const std::string& l) { return l.rfind("\\d", 0) != 0; });
+  EXPECT_EQ(lines, listed) << "the folders down to the 16th level, not what lies in the last one";
 }
 
 TEST(TemporaryFiles, ASendLeavesNothingBehind) {

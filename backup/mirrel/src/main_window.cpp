@@ -46,12 +46,15 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case kCommandSend:
         case kCommandReceive:
           EnableWindow(hwnd, 0);
+          shell.run_underway = true;
           if (LOWORD(wp) == kCommandSend) {
             SendWithRetry();
           } else {
             ReceiveWithRetry();
           }
+          shell.run_underway = false;
           EnableWindow(hwnd, 1);
+          if (StopRequested()) DestroyWindow(hwnd);  // the close asked for during the run
           return 0;
         case kCommandCloseRequest:
           SendMessage(hwnd, WM_CLOSE, 0, 0);
@@ -63,6 +66,14 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           return 0;
         default:
           break;
+      }
+      break;
+    case WM_CLOSE:
+      // During a run (and in command-line mode, whose run is the program's
+      // life) a close stops the run; the program ends once it has.
+      if (shell.run_underway || CommandLineMode()) {
+        shell.stop_requested = true;
+        return 0;
       }
       break;
     case WM_HELP:

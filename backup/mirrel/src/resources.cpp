@@ -121,6 +121,8 @@ const Resources kResources{
             {kTextSendFailed, u"送信に失敗しました"},
             {kTextReceiveFailed, u"受信に失敗しました"},
             {kTextRestart, u"再起動しますか？"},
+            {kTextNameNotSendable, u"送信できない名前です"},
+            {kTextPathTooLong, u"パスが長すぎます"},
             {kTextSend, u"送信"},
             {kTextScanningRegistry, u"レジストリを調査中です"},
             {kTextScanningDatabases,

@@ -3,6 +3,7 @@
 // the settings dialogs, the progress window, the send and receive sequences
 // with their retry, and KIRP_MRL started and waited for on both sides.
 #pragma once
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "mirrel/copy_result.h"
 #include "mirrel/paths.h"
 #include "mirrel/progress.h"
+#include "mirrel/transfer_script.h"
 
 namespace mirrel::shell {
 
@@ -25,6 +27,8 @@ inline constexpr int kTextFinished = 25;
 inline constexpr int kTextSendFailed = 28;
 inline constexpr int kTextReceiveFailed = 29;
 inline constexpr int kTextRestart = 30;
+inline constexpr int kTextNameNotSendable = 31;
+inline constexpr int kTextPathTooLong = 32;
 inline constexpr int kMenu = 1001;
 inline constexpr int kAccelerators = 1001;
 inline constexpr int kProgramIcon = 2010;
@@ -73,6 +77,16 @@ struct ShellData {
   Paths paths;
   SelectionFlags selection{};
   bool registry_changed = false;
+  // The entry that failed the last send's script, when one did.
+  std::optional<UncarriedEntry> uncarried;
+  // A send or receive started from the main window is under way.
+  bool run_underway = false;
+  // The platform asked the program to close (SIGTERM, SIGINT): a run under
+  // way ends as cancelled, and the program ends after it. Set on the
+  // platform's thread for close requests.
+  std::atomic<bool> stop_requested{false};
+  // The process id of the KIRP_MRL that a run waits for, else 0.
+  std::atomic<ce::DWORD> transfer_process{0};
   // The single-instance check, held from before the search for a running
   // instance until the main window exists.
   ce::HANDLE instance_check = nullptr;
@@ -80,6 +94,7 @@ struct ShellData {
 };
 ShellData& Shell();
 inline bool CommandLineMode() { return Shell().command_flags != 0; }
+inline bool StopRequested() { return Shell().stop_requested.load(); }
 
 ce::LRESULT MainWndProc(ce::HWND hwnd, ce::UINT msg, ce::WPARAM wp, ce::LPARAM lp);
 ce::DWORD WinMain(ce::HINSTANCE instance, const std::u16string& command_line, int show);
@@ -96,7 +111,8 @@ class ProgressWindow : public Progress {
   ~ProgressWindow() override;
   void SetTexts(ce::UINT caption_id, ce::UINT text_id) override;
   void ShowPercent(int percent) override;
-  bool Cancelled() const override { return cancelled_; }
+  // Cancel, or closing the window, or a close request of the program.
+  bool Cancelled() const override { return cancelled_ || StopRequested(); }
   ce::HWND Window() const { return dialog_; }
 
  private:
@@ -115,8 +131,13 @@ CopyResult SendSequence();
 CopyResult ReceiveSequence();
 
 // KIRP_MRL started with the run's command line and waited for: kCopyDone,
-// kCopyCancelled, or the failure given.
+// kCopyCancelled, or the failure given. A close request of the program while
+// it runs is passed on to it as a close of its windows (its transfer ends
+// as stopped); after one, it is not started at all.
 CopyResult RunTransferForSend(const Paths& paths, const SelectionFlags& selection);
+// Passes a stop on to the KIRP_MRL that runs, if one does (any thread): true
+// once it had a window to close.
+bool PassStopToTransfer();
 CopyResult RunTransferForReceive(const Paths& paths);
 // The command lines themselves.
 std::u16string SendCommandLine(const Paths& paths, const SelectionFlags& selection);

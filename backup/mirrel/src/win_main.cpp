@@ -51,6 +51,15 @@ DWORD WinMain(HINSTANCE instance, const std::u16string& command_line, int show) 
   shell.paths = MakePaths(GetModulePath());
   shell.command_flags = ReadCommandFlags(command_line);
   keybd_event(0, 0, KEYEVENTF_KEYUP, 0);
+  // A close request stops a run under way (noted here, and passed on at once
+  // to a KIRP_MRL that runs); the window system's part then closes what the
+  // operator could close: the dialog or box shown, the progress window (its
+  // Cancel), the main window.
+  AddCloseRequestHandler([] {
+    Shell().stop_requested = true;
+    PassStopToTransfer();
+    return false;
+  });
 
   const UniqueHandle check(CreateMutex(0, kInstanceMutexName));
   const DWORD taken = check ? WaitForSingleObject(check.get(), kInstanceCheckWaitMs) : WAIT_FAILED;

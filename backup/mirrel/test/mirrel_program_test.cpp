@@ -4,6 +4,7 @@
 // notes the command line it was given and ends with the code the test says;
 // the copy itself between two terminals is the end-to-end test's.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <string>
@@ -68,7 +69,7 @@ class MirrelProgramTest : public ::testing::Test {
     }
     return lines;
   }
-  // The dumps a receiving KIRP_MRL would have written: HKCU\Software\Sent
+  // The dumps that the stand-in "receives" at its next run: HKCU\Software\Sent
   // with a value, and a database "Sent".
   void LeaveReceivedDumps() {
     ce::HKEY key = nullptr;
@@ -83,6 +84,12 @@ class MirrelProgramTest : public ::testing::Test {
     ce::CreateDirectory(paths_.temp);
     ASSERT_EQ(WriteRegistryDump(paths_, s, progress), kCopyDone);
     ASSERT_EQ(WriteDatabaseDump(paths_, s, progress), kCopyDone);
+    ce::CreateDirectory(u"\\Temp\\received");
+    for (const std::u16string* dump : {&paths_.registry_dump, &paths_.database_dump}) {
+      ASSERT_TRUE(ce::SetFileAttributes(*dump, ce::FILE_ATTRIBUTE_NORMAL));
+      ASSERT_TRUE(ce::MoveFile(*dump, u"\\Temp\\received" + dump->substr(dump->rfind(u'\\'))));
+    }
+    ASSERT_TRUE(ce::RemoveDirectory(paths_.temp));
     ASSERT_EQ(ce::RegDeleteKey(HKEY_CURRENT_USER, u"Software\\Sent"), 0);
     ce::CEOID oid = 0;
     ce::HANDLE db = ce::CeOpenDatabase(&oid, u"Sent", 0, 0);
@@ -286,6 +293,82 @@ TEST_F(MirrelProgramTest, InDialogModeAFailureAsksToRetryAndASuccessSaysSo) {
   // Closing from the menu; dialog mode ends with 0.
   ASSERT_TRUE(ce::operate::Click(main, u"4021"));
   EXPECT_EQ(ExitCode(*process), 0);
+}
+
+// A close request (SIGTERM, which the terminal tool passes on to its
+// program) ends a run as cancelled, never as done unless the restore was
+// done; what a receive got and did not restore stays until the next receive,
+// which does not take it for its own.
+TEST_F(MirrelProgramTest, AStopEndsARunAsCancelledAndKeepsWhatWasNotRestored) {
+  {
+    SCOPED_TRACE("while the send settings show");
+    const auto mirrel = Start("s");
+    ASSERT_TRUE(Window(kSendSettings));
+    mirrel->Signal(SIGTERM);
+    EXPECT_EQ(ExitCode(*mirrel), 27);
+    EXPECT_TRUE(TransferLines().empty());
+  }
+  {
+    SCOPED_TRACE("idle in dialog mode");
+    const auto mirrel = Start("");
+    ASSERT_TRUE(ce::operate::WaitForWindow(u"Mirrel", u"Mirrel", kWaitMs));
+    mirrel->Signal(SIGTERM);
+    EXPECT_EQ(ExitCode(*mirrel), 0);
+  }
+  const struct {
+    const char* line;
+    int result;
+  } cases[] = {{"r", 27}, {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("a receive with everything received, mode \"") + c.line + "\"");
+    ce::DeleteFile(u"\\Temp\\transfer-lines.txt");
+    LeaveReceivedDumps();
+    TransferEndsWith(0);
+    ce::UniqueHandle may_end(ce::CreateEvent(1, 0, u"mirrel test: the transfer may end"));
+    const auto mirrel = Start(c.line);
+    if (*c.line == '\0') {
+      const ce::HWND main = ce::operate::WaitForWindow(u"Mirrel", u"Mirrel", kWaitMs);
+      ASSERT_TRUE(main);
+      ASSERT_TRUE(ce::operate::Click(main, 4003));
+      const ce::HWND settings = Window(kReceiveSettings);
+      ASSERT_TRUE(settings);
+      ASSERT_TRUE(ce::operate::Click(settings, 3));
+    }
+    ASSERT_TRUE(
+        ce::test::WaitUntil([&] { return ce::GetFileAttributes(paths_.database_dump) != ce::INVALID_FILE_ATTRIBUTES; },
+                            "the transfer has the files"));
+    mirrel->Signal(SIGTERM);
+    ce::SetEvent(may_end.get());
+    EXPECT_EQ(ExitCode(*mirrel), c.result);
+    may_end.reset();
+    EXPECT_FALSE(SentKeyIsBack()) << "nothing restored";
+    ce::CEOID oid = 0;
+    EXPECT_FALSE(ce::IsValidHandle(ce::CeOpenDatabase(&oid, u"Sent", 0, 0)));
+    for (const std::u16string* dump : {&paths_.registry_dump, &paths_.database_dump})
+      EXPECT_NE(ce::GetFileAttributes(*dump), ce::INVALID_FILE_ATTRIBUTES) << "the received dumps stay";
+    EXPECT_EQ(TransferLines().size(), 1u);
+
+    // The next receive gets nothing: what the stopped one left is not restored.
+    EXPECT_EQ(Run("r"), 29);
+    EXPECT_FALSE(SentKeyIsBack());
+    EXPECT_TRUE(TempGone());
+  }
+}
+
+// In command-line mode the entry that fails a send is named on standard
+// error, with why.
+TEST_F(MirrelProgramTest, AnEntryThatCannotBeSentIsNamedOnStandardError) {
+  ASSERT_TRUE(ce::CreateDirectory(u"\\Temp\\Caf\u00E9"));
+  WriteFileBytes(u"\\Temp\\Caf\u00E9\\menu.txt", {'x'});
+  const auto mirrel = Start("sr");
+  const ce::test::ToolResult r = mirrel->Wait(std::chrono::minutes(1));
+  EXPECT_EQ(r.status, 28) << r;
+  EXPECT_NE(r.err.find("Mirrel: sending failed: \\Temp\\Caf\xC3\xA9 cannot be sent: its name has characters without "
+                       "a form in code page 932\n"),
+            std::string::npos)
+      << r;
+  EXPECT_TRUE(TransferLines().empty());
+  EXPECT_TRUE(TempGone());
 }
 
 }  // namespace

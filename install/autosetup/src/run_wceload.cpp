@@ -2,6 +2,7 @@
 #include "auto_setup.h"
 #include "ce/clock.h"
 #include "ce/handle.h"
+#include "ce/install_journal.h"
 #include "ce/process.h"
 #include "ce/registry.h"
 #include "ce/sync.h"
@@ -39,6 +40,7 @@ bool RunWceload(const std::u16string& cab) {
   ce::CloseHandle(pi.hProcess);
   if (!WriteDword(kServicePackKey, u"Reset", 1)) return false;
   if (!WriteDword(kInstallerKey, u"fAskDest", 1)) return false;
+  ce::InstallPausePointForTest("after-wceload");
   return code == 0;
 }
 

@@ -3,6 +3,7 @@
 // Uninstall_Exit around a removal.
 #include "ce/cab_setup.h"
 #include "ce/file.h"
+#include "ce/install_journal.h"
 #include "ce/message_box.h"
 #include "ce/module.h"
 #include "ce/registry.h"
@@ -51,18 +52,15 @@ void Box(HWND owner, const MessagePair& text, ce::UINT type) {
 void SetDwordWhenKeyExists(const char16_t* key_path, const char16_t* name) {
   ce::HKEY key = nullptr;
   if (ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, key_path, 0, &key) != ce::ERROR_SUCCESS) return;
-  const ce::DWORD zero = 0;
-  ce::RegSetValueEx(key, name, ce::REG_DWORD, &zero, sizeof zero);
   ce::RegCloseKey(key);
+  const ce::DWORD zero = 0;
+  ce::JournaledRegSetValue(HKEY_LOCAL_MACHINE, key_path, name, ce::REG_DWORD, &zero, sizeof zero);
 }
 
 bool WriteVersion() {
-  ce::HKEY key = nullptr;
-  if (ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, kServicePackKey, 0, &key, nullptr) != ce::ERROR_SUCCESS) return false;
   // With its terminator, so that every reader finds where it ends.
-  const ce::LONG r = ce::RegSetValueEx(key, u"Version", ce::REG_SZ, kPackageVersion, sizeof kPackageVersion);
-  ce::RegCloseKey(key);
-  return r == ce::ERROR_SUCCESS;
+  return ce::JournaledRegSetValue(HKEY_LOCAL_MACHINE, kServicePackKey, u"Version", ce::REG_SZ, kPackageVersion,
+                                  sizeof kPackageVersion) == ce::ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -90,8 +88,8 @@ int InstallExit(HWND owner, const char16_t*, ce::WORD failed_dirs, ce::WORD fail
                 ce::WORD failed_values, ce::WORD failed_shortcuts) {
   // A cancelled installation has nothing to finish.
   if (g_proceed != 1) return 0;
-  const bool staged = failed_dirs == 0 && failed_files == 0 && failed_keys == 0 && failed_values == 0 &&
-                      failed_shortcuts == 0;
+  const bool staged =
+      failed_dirs == 0 && failed_files == 0 && failed_keys == 0 && failed_values == 0 && failed_shortcuts == 0;
   if (!staged || !PlaceStagedFiles()) {
     // The terminal keeps what it had: the copies of the backup go back.
     RestoreFrom(kBackupFolder);
@@ -99,8 +97,8 @@ int InstallExit(HWND owner, const char16_t*, ce::WORD failed_dirs, ce::WORD fail
     Box(owner, kInstallError, ce::MB_TOPMOST);
     return 1;
   }
-  for (auto* d = kRegistryDeleteList; d->root; ++d) ce::RegDeleteKey(d->root(), d->key);
-  for (auto* f = kStartupDeleteList; *f; ++f) ce::DeleteFile(*f);
+  for (auto* d = kRegistryDeleteList; d->root; ++d) ce::JournaledRegDeleteKey(d->root(), d->key);
+  for (auto* f = kStartupDeleteList; *f; ++f) ce::JournaledDeleteFile(*f);
   install::RemoveFolderChain(kBackupFolder, kTempFolder);
   install::RemoveFolderChain(kStagingFolder, kTempFolder);
   SetDwordWhenKeyExists(u"SOFTWARE\\Apps\\ORVIK RK410 ServicePack 2.03", u"InstlDirCnt");
@@ -118,7 +116,10 @@ int InstallExit(HWND owner, const char16_t*, ce::WORD failed_dirs, ce::WORD fail
   if (ce::RegQueryValueEx(key, u"Reset", &type, &reset, &size) != ce::ERROR_SUCCESS || type != ce::REG_DWORD) reset = 1;
   ce::RegCloseKey(key);
   // Reset 0: the auto-installer runs this installation and resets itself.
-  if (reset != 0) install::ShowSuccessThenReset(owner, kSuccess.In(RowJapanese()), ce::MB_TOPMOST);
+  // The reset ends the installer before this returns: the service pack is
+  // whole now, and the installation is marked complete first.
+  if (reset != 0 && ce::CommitJournal())
+    install::ShowSuccessThenReset(owner, kSuccess.In(RowJapanese()), ce::MB_TOPMOST);
   return 0;
 }
 
@@ -128,10 +129,12 @@ int UninstallInit(HWND, const char16_t*) {
   BackupInto(kBackupFolder);
   for (const PackFile* row = kPackFiles; row->name; ++row) {
     if (std::u16string_view(row->name) != kSweepletName) continue;
-    ce::MoveFile(std::u16string(kBackupFolder) + u"\\" + row->name, std::u16string(row->folder) + u"\\" + row->name);
+    const std::u16string back = std::u16string(row->folder) + u"\\" + row->name;
+    if (ce::GetFileAttributes(back) == ce::INVALID_FILE_ATTRIBUTES)
+      ce::JournaledMoveFile(std::u16string(kBackupFolder) + u"\\" + row->name, back);
     break;
   }
-  ce::RegDeleteKey(HKEY_LOCAL_MACHINE, kServicePackKey);
+  ce::JournaledRegDeleteKey(HKEY_LOCAL_MACHINE, kServicePackKey);
   return 0;
 }
 

@@ -1,14 +1,15 @@
 #include "install/folder_chain.h"
 
 #include "ce/file.h"
+#include "ce/install_journal.h"
 #include "ce/text.h"
 
 namespace install {
 
 void CreateFolderChain(const std::u16string& path) {
   for (std::size_t at = path.find(u'\\', 1); at != std::u16string::npos; at = path.find(u'\\', at + 1))
-    ce::CreateDirectory(path.substr(0, at));
-  ce::CreateDirectory(path);
+    ce::JournaledCreateDirectory(path.substr(0, at));
+  ce::JournaledCreateDirectory(path);
 }
 
 void RemoveFolderChain(const std::u16string& path, const std::u16string& stop_at) {
@@ -21,7 +22,7 @@ void RemoveFolderChain(const std::u16string& path, const std::u16string& stop_at
           stop_at[folder.size()] == u'\\')
         return;
     }
-    ce::RemoveDirectory(folder);
+    ce::JournaledRemoveDirectory(folder);
     const auto slash = folder.find_last_of(u'\\');
     if (slash == std::u16string::npos || slash == 0) return;
     folder.resize(slash);

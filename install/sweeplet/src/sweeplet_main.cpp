@@ -2,11 +2,16 @@
 // start-up folder): deletes the copies the setup library moved into the
 // backup folder, parks its own program file there (out of the start-up
 // folder), removes the staging folder and deletes the package's CAB file.
-// Every failure is passed over; it shows nothing and ends with 0.
+// Every failure is passed over; it shows nothing and ends with 0. The
+// terminal's start runs it beside the installer, which finishes or undoes an
+// installation that was cut short; it waits for that first, since what it
+// deletes (the backups, the CAB its package's key names) may still be needed
+// to undo one.
 #include <string>
 
 #include "ce/file.h"
 #include "ce/handle.h"
+#include "ce/install_journal.h"
 #include "ce/process.h"
 #include "ce/registry.h"
 #include "install/folder_chain.h"
@@ -56,6 +61,7 @@ void DeletePackageCab() {
 }
 
 ce::DWORD Sweep() {
+  ce::FinishCutShortInstallation();
   const std::u16string backup = kConfig.backup_folder;
   EmptyBackupFolder(backup);
   install::CreateFolderChain(backup);

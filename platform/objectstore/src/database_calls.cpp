@@ -1,5 +1,6 @@
 // Databases: search, information, creation, deletion and opening.
 #include <cstring>
+#include <memory>
 
 #include "ce/last_error.h"
 #include "ce/object_store.h"
@@ -144,15 +145,17 @@ BOOL CeDeleteDatabase(CEOID oid) {
     bool failed = false;
     if (!FindDatabase(call.Db(), oid, &failed)) return Fail(failed ? kStoreIoFailed : ERROR_INVALID_PARAMETER);
   }
-  DeletionMark mark;
-  if (!mark.Take(oid)) return 0;
+  auto mark = std::make_unique<DeletionMark>();
+  if (!mark->Take(oid)) return 0;
   StoreCall call(true);
   if (call.Error()) return Fail(call.Error());
   Statement s(call.Db(), "DELETE FROM objects WHERE oid = ? AND kind = ?");
   s.Bind(1, oid).Bind(2, kKindDatabase);
   if (s.Step() != SQLITE_DONE) return Fail(kStoreIoFailed);
   if (sqlite3_changes(call.Db()) == 0) return Fail(ERROR_INVALID_PARAMETER);
-  return call.Commit() ? 1 : 0;
+  if (!call.Commit()) return 0;
+  HoldForChange(std::move(mark));
+  return 1;
 }
 
 HANDLE CeOpenDatabase(CEOID* oid, std::u16string_view name, CEPROPID sort, DWORD flags) {

@@ -426,8 +426,19 @@ bool DumpObjectStoreText(std::string* text, std::string* error) {
 bool LoadObjectStoreText(std::string_view text, std::string* error) {
   std::vector<TextDatabase> databases;
   if (!ParseDump(text, &databases, error)) return false;
+  // One change: the load is there whole or not at all, also when it is
+  // killed half way.
+  ObjectStoreChange change;
+  if (!change.Begun()) {
+    *error = ErrorText("cannot change the object store");
+    return false;
+  }
   for (TextDatabase& db : databases) {
     if (!LoadDatabase(db, error)) return false;
+  }
+  if (!change.Commit()) {
+    *error = ErrorText("cannot make the databases lasting");
+    return false;
   }
   return true;
 }

@@ -1,9 +1,12 @@
 #include "store_db.h"
 
+#include <memory>
+
 #include "ce/last_error.h"
 #include "ce/registry.h"
 #include "ce/terminal.h"
 #include "ce/text.h"
+#include "open_marks.h"
 
 namespace ce::objectstore {
 
@@ -32,10 +35,20 @@ CREATE TABLE IF NOT EXISTS props(
   UNIQUE(record, propid));
 )sql";
 
-bool SetUp(sqlite3* db) { return sql::Exec(db, kSchema); }
+constexpr sql::StoreSchema kObjectStoreSchema{"object store", 0x4F524F53, 1, kSchema, nullptr};
 
 // Commits of this process: SQLite's data version counts only the others'.
 std::atomic<std::uint64_t> g_own_commits{0};
+
+// The change this thread has open (ObjectStoreChange): its connection held
+// locked and its transaction.
+struct OpenChange {
+  sql::Connection* connection = nullptr;
+  std::unique_lock<std::mutex> guard;
+  std::optional<Transaction> tx;
+  std::vector<std::unique_ptr<DeletionMark>> marks;  // let go once the change has ended
+};
+thread_local OpenChange* t_change = nullptr;
 
 std::optional<DatabaseRow> RowOf(Statement& s, bool* failed) {
   const int rc = s.Step();
@@ -84,9 +97,14 @@ bool FaultNow(ObjectStoreCall call) {
 }
 
 StoreCall::StoreCall(bool write) {
-  connection_ = sql::Connection::Of(Terminal::Current().ObjectStoreDb(), SetUp);
+  connection_ = sql::Connection::Of(Terminal::Current().ObjectStoreDb(), kObjectStoreSchema);
   if (!connection_) {
     error_ = GetLastError() == static_cast<DWORD>(ERROR_BADDB) ? static_cast<DWORD>(ERROR_BADDB) : kStoreIoFailed;
+    return;
+  }
+  if (t_change != nullptr && t_change->connection == connection_) {
+    tx_.emplace(connection_->Db(), Transaction::Kind::kPart);
+    if (!tx_->Begun()) error_ = kStoreIoFailed;
     return;
   }
   guard_.emplace(connection_->Lock());
@@ -101,6 +119,10 @@ bool StoreCall::Commit() {
   }
   ++g_own_commits;
   return true;
+}
+
+void HoldForChange(std::unique_ptr<DeletionMark> mark) {
+  if (t_change != nullptr) t_change->marks.push_back(std::move(mark));
 }
 
 std::pair<std::uint64_t, std::uint64_t> StoreVersion(sqlite3* db) {
@@ -132,6 +154,52 @@ bool TouchDatabase(sqlite3* db, CEOID oid) {
 }  // namespace ce::objectstore
 
 namespace ce {
+
+ObjectStoreChange::ObjectStoreChange() {
+  using namespace objectstore;
+  if (t_change != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);  // one change at a time
+    return;
+  }
+  auto change = std::make_unique<OpenChange>();
+  change->connection = sql::Connection::Of(Terminal::Current().ObjectStoreDb(), kObjectStoreSchema);
+  if (change->connection == nullptr) {
+    if (GetLastError() != static_cast<DWORD>(ERROR_BADDB)) SetLastError(kStoreIoFailed);
+    return;
+  }
+  change->guard = std::unique_lock(change->connection->Lock());
+  change->tx.emplace(change->connection->Db(), true);
+  if (!change->tx->Begun()) {
+    SetLastError(kStoreIoFailed);
+    return;
+  }
+  t_change = change.release();
+  begun_ = true;
+}
+
+ObjectStoreChange::~ObjectStoreChange() { End(false); }
+
+bool ObjectStoreChange::Commit() { return End(true); }
+
+bool ObjectStoreChange::End(bool commit) {
+  using namespace objectstore;
+  if (!begun_) return false;
+  begun_ = false;
+  std::unique_ptr<OpenChange> change(t_change);
+  t_change = nullptr;
+  const bool committed = commit && change->tx->Commit();
+  change->tx.reset();  // rolls back what was not committed
+  ++g_own_commits;     // what this process read meanwhile is out of date either way
+  if (commit && !committed) SetLastError(kStoreIoFailed);
+  return committed;
+}
+
+std::optional<std::string> ObjectStoreProblem() {
+  std::string problem;
+  if (sql::Connection::Of(Terminal::Current().ObjectStoreDb(), objectstore::kObjectStoreSchema, &problem))
+    return std::nullopt;
+  return problem.empty() ? Terminal::Current().ObjectStoreDb().string() + " cannot be opened" : problem;
+}
 
 void SetObjectStoreFaultForTest(ObjectStoreCall call, DWORD calls, DWORD error) {
   objectstore::Fault& f = objectstore::g_faults[static_cast<int>(call)];

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -30,7 +31,9 @@ T Fail(DWORD error, T result = T{}) {
 }
 
 // A call on the store: the connection of this process locked and a
-// transaction begun (IMMEDIATE for changes). Error() is 0 or 1016.
+// transaction begun (IMMEDIATE for changes), or, within an ObjectStoreChange
+// of this thread, a part of that change's transaction. Error() is 0, 1009 or
+// 1016.
 class StoreCall {
  public:
   explicit StoreCall(bool write);
@@ -43,8 +46,14 @@ class StoreCall {
   DWORD error_ = 0;
   sql::Connection* connection_ = nullptr;
   std::optional<std::unique_lock<std::mutex>> guard_;
-  std::optional<Transaction> tx_;
+  std::optional<Transaction> tx_;  // the call's own, or its part of the open change's
 };
+
+class DeletionMark;
+// A deletion's mark, held to the end of this thread's ObjectStoreChange when
+// one is open (until then the deletion is not lasting, and no process may
+// open the database meanwhile), else let go at once.
+void HoldForChange(std::unique_ptr<DeletionMark> mark);
 
 // The test hook: true when this call of that kind is to fail (the last
 // error is then set).

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -12,7 +15,10 @@
 #include "ce/handle.h"
 #include "ce/last_error.h"
 #include "ce/process.h"
+#include "ce/registry.h"
 #include "ce/sync.h"
+#include "ce/object_store_text.h"
+#include "ce/terminal.h"
 #include "ce/testing/temp_terminal.h"
 
 namespace {
@@ -364,6 +370,114 @@ TEST_F(ObjectStoreTest, TheFaultHookFailsOneCallOfItsKind) {
   EXPECT_FALSE(IsValidHandle(CeOpenDatabase(&oid, {}, 0, 0)));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_NE(CeWriteRecordProps(db, 0, 1, &v), 0u);
+}
+
+std::string Dump() {
+  std::string text, error;
+  EXPECT_TRUE(DumpObjectStoreText(&text, &error)) << error;
+  return text;
+}
+
+// Replaces the database "Orders" by one of `records` records: deleted, made
+// anew, filled record by record, as a restore does it.
+bool ReplaceOrders(int records) {
+  CEOID oid = 0;
+  HANDLE old = CeOpenDatabase(&oid, u"Orders", 0, 0);
+  if (!IsValidHandle(old)) return false;
+  CloseHandle(old);
+  if (!CeDeleteDatabase(oid)) return false;
+  oid = CeCreateDatabase(u"Orders", 9, 0, nullptr);
+  UniqueHandle db(CeOpenDatabase(&oid, {}, 0, 0));
+  if (!db) return false;
+  for (int i = 0; i < records; ++i) {
+    CEPROPVAL v = Long(kCount, i);
+    if (CeWriteRecordProps(db.get(), 0, 1, &v) == 0) return false;
+  }
+  return true;
+}
+
+// Calls made within one change last all together or not at all: a change
+// left without its commit, or whose process is killed before it, leaves the
+// store as it was; and the store goes on serving after either.
+TEST_F(ObjectStoreTest, AChangeOfSeveralCallsLastsWholeOrNotAtAll) {
+  enum class End { kCommit, kLeave, kKill };
+  const struct {
+    const char* what;
+    End end;
+  } cases[] = {
+      {"committed", End::kCommit}, {"left without its commit", End::kLeave}, {"killed before its commit", End::kKill}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempTerminal term;
+    std::string error;
+    ASSERT_TRUE(LoadObjectStoreText("database \"Orders\" type 0x00000007\nrecord\nI4 0x0002 1\n", &error)) << error;
+    const std::string old = Dump();
+    if (c.end == End::kKill) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ObjectStoreChange change;
+        const bool replaced = change.Begun() && ReplaceOrders(500);
+        ::raise(replaced ? SIGKILL : SIGABRT);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child replaced the database";
+    } else {
+      ObjectStoreChange change;
+      ASSERT_TRUE(change.Begun());
+      ASSERT_TRUE(ReplaceOrders(500));
+      EXPECT_FALSE(ObjectStoreChange().Begun()) << "one change at a time";
+      if (c.end == End::kCommit) {
+        EXPECT_TRUE(change.Commit());
+      }
+    }
+    const std::string now = Dump();
+    if (c.end == End::kCommit) {
+      EXPECT_EQ(now.rfind("database \"Orders\" type 0x00000009\n", 0), 0u) << now.substr(0, 200);
+      std::size_t records = 0;
+      for (std::size_t at = now.find("\nrecord\n"); at != std::string::npos; at = now.find("\nrecord\n", at + 1))
+        ++records;
+      EXPECT_EQ(records, 500u) << "every record";
+    } else {
+      EXPECT_EQ(now, old);
+    }
+    ASSERT_TRUE(ReplaceOrders(2)) << "the store goes on; error " << GetLastError();
+  }
+}
+
+// An objectstore.db that is not an object store of this system is refused as
+// a damaged one is, named with what it is, and left as it was.
+TEST_F(ObjectStoreTest, AStoreOfAnotherKindIsRefusedAndNeverWritten) {
+  const auto file = Terminal::Current().ObjectStoreDb();
+  std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE objects(oid INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL, parent "
+                         "INTEGER); CREATE TABLE databases(oid INTEGER PRIMARY KEY, name BLOB NOT NULL, folded BLOB "
+                         "NOT NULL UNIQUE, type INTEGER NOT NULL, sorts BLOB NOT NULL); CREATE TABLE props(record "
+                         "INTEGER NOT NULL, propid INTEGER NOT NULL, value BLOB NOT NULL);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::ifstream in(file, std::ios::binary);
+  const std::string before(std::istreambuf_iterator<char>(in), {});
+  HANDLE find = CeFindFirstDatabase(0);
+  EXPECT_EQ(CeFindNextDatabase(find), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+  CloseHandle(find);
+  EXPECT_EQ(CeCreateDatabase(u"New", 1, 0, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+  ObjectStoreChange change;
+  EXPECT_FALSE(change.Begun());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+  const auto problem = ObjectStoreProblem();
+  ASSERT_TRUE(problem);
+  EXPECT_NE(problem->find(file.string() + " is not an object store of version 1: its table \"databases\""),
+            std::string::npos)
+      << *problem;
+  std::ifstream again(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), before);
 }
 
 }  // namespace

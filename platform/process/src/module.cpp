@@ -1,5 +1,6 @@
 // Modules: the set's shared libraries, loaded by name from the build's
-// library folder, with their export tables and entry points.
+// library folder (or a library file of the tree by its path), with their
+// export tables and entry points.
 #include <dlfcn.h>
 #include <link.h>
 
@@ -9,6 +10,9 @@
 #include <mutex>
 #include <vector>
 
+#include "ce/file.h"
+#include "ce/handle.h"
+#include "ce/io_object.h"
 #include "ce/last_error.h"
 #include "ce/module.h"
 #include "ce/terminal.h"
@@ -79,9 +83,29 @@ void Forget(Module* m) {
   all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& p) { return p.get() == m; }), all.end());
 }
 
+constexpr char kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
+
+// A path of the terminal's tree that names a shared library itself (a file
+// that begins as an ELF object does), as a package's own library is after it
+// was taken out of its Cabinet file; nullopt for a bare name, a missing file
+// or the set's library files in the tree, which stand for the build's.
+std::optional<std::filesystem::path> TreeLibraryFile(std::u16string_view name) {
+  if (name.find_first_of(u"\\/") == std::u16string_view::npos || !Terminal::HasCurrent()) return std::nullopt;
+  const DWORD attributes = GetFileAttributes(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  UniqueHandle file(CreateFile(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0));
+  char magic[4] = {};
+  DWORD got = 0;
+  if (!IsValidHandle(file.get()) || !ReadFile(file.get(), magic, sizeof magic, &got) || got != sizeof magic ||
+      std::memcmp(magic, kElfMagic, sizeof magic) != 0)
+    return std::nullopt;
+  return HostPathOf(name);
+}
+
 // The file of build/lib that a module name stands for ("\Windows\KXdecodece.dll"
 // -> libKXdecodece.so), matched without regard to case.
 std::optional<std::filesystem::path> LibraryFile(std::u16string_view name) {
+  if (auto own = TreeLibraryFile(name)) return own;
   auto slash = name.find_last_of(u"\\/");
   if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   auto dot = name.find_last_of(u'.');

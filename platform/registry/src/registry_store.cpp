@@ -27,9 +27,8 @@ CREATE TABLE IF NOT EXISTS vals(
   UNIQUE(key, folded));
 )sql";
 
-// The tables and the four roots.
-bool SetUp(sqlite3* db) {
-  if (!sql::Exec(db, kSchema)) return false;
+// The four roots.
+bool AddRoots(sqlite3* db) {
   static const char16_t* kRoots[] = {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE",
                                      u"HKEY_USERS"};
   for (int i = 0; i < 4; ++i) {
@@ -40,12 +39,14 @@ bool SetUp(sqlite3* db) {
   return true;
 }
 
+constexpr sql::StoreSchema kRegistrySchema{"registry store", 0x4F525247, 1, kSchema, AddRoots};
+
 }  // namespace
 
 RegistryStore* RegistryStore::Current(std::string* problem) {
   static std::mutex lock;
   static auto* stores = new std::map<sql::Connection*, std::unique_ptr<RegistryStore>>;
-  sql::Connection* connection = sql::Connection::Of(Terminal::Current().RegistryDb(), SetUp, problem);
+  sql::Connection* connection = sql::Connection::Of(Terminal::Current().RegistryDb(), kRegistrySchema, problem);
   if (!connection) return nullptr;
   std::lock_guard g(lock);
   auto& store = (*stores)[connection];

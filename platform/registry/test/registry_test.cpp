@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +240,101 @@ TEST(Registry, ADamagedDatabaseIsAnErrorNotACrashAndIsNeverWritten) {
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
   EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+}
+
+// An SQLite file made by hand at `file`, holding what `sql` makes.
+void MakeSqliteFile(const std::filesystem::path& file, const char* sql) {
+  std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+std::string Bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The tables of the registry as this system makes them.
+constexpr const char* kRegistryTables = R"sql(
+CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,
+  name BLOB NOT NULL, folded BLOB NOT NULL, UNIQUE(parent, folded));
+CREATE TABLE vals(key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE, name BLOB NOT NULL,
+  folded BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, folded));
+)sql";
+
+// A registry.db that is a sound SQLite file but not a registry of this
+// system's version is refused as a damaged one is: every call fails with
+// ERROR_BADDB, the problem names the file, and nothing is written to it.
+TEST(Registry, AStoreOfAnotherKindOrVersionIsRefusedAndNeverWritten) {
+  const std::string tables = kRegistryTables;
+  struct Case {
+    const char* what;
+    std::string sql;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"another program's database", "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT);",
+       "is not a registry store: it has no table \"keys\""},
+      {"a column missing",
+       "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER, name BLOB NOT NULL, folded BLOB NOT "
+       "NULL); CREATE TABLE vals(key INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL, type INTEGER NOT "
+       "NULL);",
+       "is not a registry store of version 1: its table \"vals\" has the columns (key INTEGER NOT NULL, name BLOB NOT "
+       "NULL, folded BLOB NOT NULL, type INTEGER NOT NULL), not (key INTEGER NOT NULL, name BLOB NOT NULL, folded "
+       "BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL)"},
+      {"a table of something else beside the registry's", tables + "CREATE TABLE notes(text TEXT);",
+       "is not a registry store: it has a table \"notes\" of another kind"},
+      {"another kind's mark", tables + "PRAGMA application_id = 1234;",
+       "is not a registry store: it is an SQLite database of another kind (application id 0x000004D2)"},
+      {"the object store's mark", "PRAGMA application_id = 1330794323;",
+       "is not a registry store: it is an SQLite database of another kind (application id 0x4F524F53)"},
+      {"a later version", tables + "PRAGMA application_id = 1330795079; PRAGMA user_version = 2;",
+       "is a registry store of version 2, not the version 1 that this system keeps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ce::test::TempTerminal term;
+    const auto file = ce::Terminal::Current().RegistryDb();
+    MakeSqliteFile(file, c.sql.c_str());
+    const std::string before = Bytes(file);
+    Key k;
+    EXPECT_EQ(ce::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"Software", 0, &k.h, nullptr), ce::ERROR_BADDB);
+    EXPECT_EQ(ce::RegQueryValueEx(HKEY_LOCAL_MACHINE, u"x", nullptr, nullptr, nullptr), ce::ERROR_BADDB);
+    EXPECT_EQ(ce::RegistryStoreProblem(), file.string() + " " + c.said);
+    EXPECT_EQ(Bytes(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+  }
+}
+
+// A registry made before stores carried their kind and version is taken as
+// it is (its keys kept) and carries them from then on; so does a blank
+// SQLite file, set up as a new registry.
+TEST(Registry, ARegistryWithoutItsMarksIsTakenByItsTables) {
+  for (const bool blank : {false, true}) {
+    SCOPED_TRACE(blank ? "a blank file" : "an older registry");
+    ce::test::TempTerminal term;
+    const auto file = ce::Terminal::Current().RegistryDb();
+    MakeSqliteFile(file, blank ? "CREATE TABLE t(x); DROP TABLE t;"
+                               : (std::string(kRegistryTables) +
+                                  "INSERT INTO keys VALUES (3, NULL, X'4800', X'4800');"
+                                  "INSERT INTO keys VALUES (9, 3, X'4F006C006400', X'4F004C004400');")
+                                     .c_str());
+    EXPECT_EQ(ce::RegistryStoreProblem(), std::nullopt);
+    Key k;
+    EXPECT_EQ(ce::RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"Old", 0, &k.h), blank ? ce::ERROR_FILE_NOT_FOUND : 0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT * FROM pragma_application_id, pragma_user_version", -1, &s, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int64(s, 0), 0x4F525247);
+    EXPECT_EQ(sqlite3_column_int64(s, 1), 1);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
 }
 
 int WaitChild(pid_t pid) {

@@ -33,10 +33,9 @@ std::vector<FileSet> FileSetTable(const std::u16string& temp_folder);
 // the platform's search order) as a full path in UTF-16 and in the system
 // code page. An entry with a skip attribute, a storage-card mount or a path
 // on the exclusion list is neither given out nor entered. 16 levels: a folder
-// found at the last level is given out but not entered, and when it holds
-// anything the walk fails rather than leave its contents out in silence; so
-// does a name that has no form in the system code page or a path over 1023
-// bytes.
+// found at the last level is given out but not entered. The walk fails at an
+// entry whose name has no form in the system code page or whose path is over
+// 1023 bytes (the entry's UTF-16 path is then given out).
 class DirectoryWalker {
  public:
   void Start(const std::u16string& folder, const std::u16string& pattern, ce::DWORD skip_attributes,

@@ -1,5 +1,5 @@
 // Folder chains: a path made with each folder along it, and removed with
-// each enclosing folder that is left empty.
+// each enclosing folder that is left empty; in an installation, journaled.
 #pragma once
 #include <string>
 

@@ -23,9 +23,13 @@
 // a database open elsewhere, 87 a bad argument, an unknown id or a record too
 // large, 122 a buffer too small, 183 a name in use, 259 no (further) record
 // or database, 1009 objectstore.db is damaged (nothing is written to it),
-// 1016 objectstore.db cannot be read or written.
+// 1016 objectstore.db cannot be read or written. A store file that is
+// damaged, or is not an object store of this system's version (another
+// SQLite database, a table or column missing), counts as damaged.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "ce/clock.h"
@@ -177,6 +181,36 @@ CEOID CeReadRecordProps(HANDLE db, DWORD flags, WORD* prop_count, const CEPROPID
 // the call is written. Returns the record's id.
 CEOID CeWriteRecordProps(HANDLE db, CEOID record, WORD prop_count, const CEPROPVAL* values);
 BOOL CeDeleteRecord(HANDLE db, CEOID record);
+
+// Several calls made as one change: while a thread has an ObjectStoreChange
+// open, its calls on the store are parts of one transaction, and Commit
+// makes them lasting all at once. A change that is not committed (the object
+// destroyed first, the process ended or killed at any moment) leaves the
+// store as it was before it, so a database replaced within one is found
+// whole, the old one or the new one. A call that fails within it undoes only
+// its own part. Other processes see none of it before the commit; their
+// changes wait for its end (within the store's busy time-out of 30 s), and
+// so do the calls of the process's other threads. One change at a time per
+// thread, ended on the thread that made it.
+class ObjectStoreChange {
+ public:
+  ObjectStoreChange();  // Begun() is false (with the last error) when the store cannot be used
+  ~ObjectStoreChange();
+  ObjectStoreChange(const ObjectStoreChange&) = delete;
+  ObjectStoreChange& operator=(const ObjectStoreChange&) = delete;
+  bool Begun() const { return begun_; }
+  // False with the last error 1016 when the change cannot be made lasting
+  // (it is then undone), or when it was not begun.
+  bool Commit();
+
+ private:
+  bool End(bool commit);
+  bool begun_ = false;
+};
+
+// What is wrong with the terminal's objectstore.db, as "<file> <what is
+// wrong>"; nothing when it is sound (it is made when missing).
+std::optional<std::string> ObjectStoreProblem();
 
 // Test hook of this process: after `calls` more successful calls of one
 // kind (CeOpenDatabase, CeReadRecordProps, CeWriteRecordProps), the next one

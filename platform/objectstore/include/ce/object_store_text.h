@@ -32,7 +32,8 @@ bool ListObjectStoreText(std::string* text, std::string* error);
 // Every database with its records.
 bool DumpObjectStoreText(std::string* text, std::string* error);
 // Makes the databases of a dump, each in place of a database of its name
-// (which must not be open). Checks the whole text before it changes anything.
+// (which must not be open). Checks the whole text before it changes anything,
+// and changes the store in one go: all of the databases, or none.
 bool LoadObjectStoreText(std::string_view text, std::string* error);
 
 }  // namespace ce

@@ -13,7 +13,10 @@
 // folder and extension are dropped; the name is matched without regard to
 // case), runs its entry with DLL_PROCESS_ATTACH on the first load in the
 // process (first the entries of libraries it brings along) and fails with
-// 1114, the library unloaded, when an entry answers FALSE. The last
+// 1114, the library unloaded, when an entry answers FALSE. A path of the
+// terminal's tree that names a shared library itself (a package's own setup
+// library, taken out of its Cabinet file) loads that file; the set's library
+// files in the tree stand for the build's libraries and load by name. The last
 // FreeLibrary runs DLL_PROCESS_DETACH and unloads it.
 //
 // A library that a program is linked with is attached when the program starts

@@ -1,0 +1,57 @@
+// A removal: the setup library kept at the installation (Uninstall_Init),
+// the application's files, its key, Uninstall_Exit, and the kept library.
+#include "ce/file.h"
+#include "ce/file_name.h"
+#include "ce/install_journal.h"
+#include "ce/text.h"
+#include "wceload_steps.h"
+
+namespace wceload {
+
+using namespace ce;
+
+std::optional<std::u16string> QueryText(HKEY key, std::u16string_view name) {
+  DWORD type = 0, size = 0;
+  if (RegQueryValueEx(key, name, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  std::u16string text(size / sizeof(char16_t) + 1, u'\0');
+  size = static_cast<DWORD>(text.size() * sizeof(char16_t));
+  if (RegQueryValueEx(key, name, &type, text.data(), &size) != ERROR_SUCCESS) return std::nullopt;
+  text.resize(size / sizeof(char16_t));
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
+  return text;
+}
+
+DWORD Remove(const std::u16string& app_name) {
+  if (!IsPlainFileName(app_name)) return kExitUsage;
+  InstallLock lock;
+  FinishJournal();
+  const std::u16string app_key = std::u16string(kAppsKey) + u"\\" + app_name;
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, app_key, 0, &key) != ERROR_SUCCESS) {
+    Say(Utf16ToUtf8(app_name) + ": not installed");
+    return kExitNotInstalled;
+  }
+  const std::u16string dir = QueryText(key, u"InstlDir").value_or(u"");
+  const std::u16string setup_path = QueryText(key, u"SetupDll").value_or(u"");
+  const std::u16string files = QueryText(key, u"Files").value_or(u"");
+  RegCloseKey(key);
+  SetupLibrary setup;
+  if (!setup_path.empty()) setup.module = LoadLibrary(setup_path);
+  if (auto init = setup.Get<UninstallInitFn>(kUninstallInitExport)) init(nullptr, dir.c_str());
+  for (std::size_t at = 0; at < files.size();) {
+    std::size_t end = files.find(u'|', at);
+    if (end == std::u16string::npos) end = files.size();
+    if (end > at) DeleteFile(files.substr(at, end - at));
+    at = end + 1;
+  }
+  RegDeleteKey(HKEY_LOCAL_MACHINE, app_key);
+  if (auto exit = setup.Get<UninstallExitFn>(kUninstallExitExport)) exit(nullptr);
+  setup.Free();
+  if (setup_path.starts_with(kKeptSetupFolder)) {
+    DeleteFile(setup_path);
+    RemoveDirectory(kKeptSetupFolder);
+  }
+  return kExitInstalled;
+}
+
+}  // namespace wceload
