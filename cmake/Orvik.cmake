@@ -7,6 +7,14 @@
 set(ORVIK_WARNINGS -Wall -Wextra $<$<NOT:$<CONFIG:Release>>:-Werror> -Wno-unused-parameter
     -Wno-missing-field-initializers)
 
+# Test builds (every build but Release) record the texts that the window
+# system's controls draw cut off; the check that no screen shows one runs there.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(ORVIK_TEXT_FIT_CHECK OFF)
+else()
+  set(ORVIK_TEXT_FIT_CHECK ON)
+endif()
+
 # A library of the set unloads on its last FreeLibrary, so that a new load
 # attaches it afresh. GCC makes inline variables and the statics of inline
 # functions (ours and the standard library's) "unique" symbols, which keep a

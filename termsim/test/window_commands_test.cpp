@@ -173,7 +173,7 @@ TEST_F(WindowCommands, ScreenSaysOnceWhenTheBuiltInFontDrawsTheText) {
   auto missing = (work_ / "no-such-font.ttf").string();
   ASSERT_TRUE(ce::Terminal(root_).UpdateConf([&](ce::TerminalConf& c) { c.Set("screen_font", missing); }));
   StartProbe("sheet");
-  ASSERT_TRUE(ScreenShows("\"設定\" class Dialog"));
+  ASSERT_TRUE(WindowShown("\"設定\" class Dialog"));
   auto shot = work_ / "fallback.png";
   Outcome s = Termsim({"screen", root_.string(), shot.string()});
   ASSERT_EQ(s.status, 0) << s.err;

@@ -4,6 +4,7 @@
 #include "ce/keyboard.h"
 #include "ce/message.h"
 #include "control_support.h"
+#include "text_fit.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -110,6 +111,7 @@ void PaintButton(HWND h, ButtonState* s) {
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     RECT tr = face;
     if (s->pushed) OffsetRect(&tr, 1, 1);
+    CheckTextFits(h, dc, text, tr, DT_CENTER | ((style & BS_MULTILINE) ? DT_WORDBREAK : DT_VCENTER | DT_SINGLELINE));
     if (style & BS_MULTILINE) {
       RECT calc = tr;
       int height = DrawText(dc, text, &calc, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
@@ -132,6 +134,7 @@ void PaintButton(HWND h, ButtonState* s) {
     GetTextExtentPoint32(dc, text, &sz);
     if (!text.empty()) {
       SetBkMode(dc, OPAQUE);
+      CheckTextFits(h, dc, text, RECT{r.left + 6, r.top, r.right - 6, r.top + sz.cy}, DT_SINGLELINE);
       RECT tr{r.left + 6, r.top, r.left + 8 + sz.cx, r.top + sz.cy};
       DrawText(dc, text, &tr, DT_SINGLELINE);
     }
@@ -151,6 +154,7 @@ void PaintButton(HWND h, ButtonState* s) {
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     RECT tr{left_text ? 0 : box + 4, 0, left_text ? r.right - box - 4 : r.right, r.bottom};
     UINT fmt = (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
+    CheckTextFits(h, dc, text, tr, fmt);
     // The text stands in the middle of the control's height; the focus
     // rectangle goes round it where it is drawn.
     RECT calc = tr;

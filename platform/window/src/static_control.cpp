@@ -5,6 +5,7 @@
 #include "ce/message.h"
 #include "ce/resource.h"
 #include "control_support.h"
+#include "text_fit.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -97,7 +98,9 @@ void Paint(HWND h, StaticState* s) {
     if (style & SS_NOPREFIX) fmt |= DT_NOPREFIX;
     if (style & WS_DISABLED) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(dc, TRANSPARENT);
-    DrawText(dc, GetWindowText(h), &r, fmt);
+    const std::u16string text = GetWindowText(h);
+    CheckTextFits(h, dc, text, r, fmt);
+    DrawText(dc, text, &r, fmt);
   }
   EndPaint(h, &ps);
 }

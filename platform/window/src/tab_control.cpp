@@ -13,6 +13,7 @@
 #include "ce/message.h"
 #include "control_support.h"
 #include "tab_geometry.h"
+#include "text_fit.h"
 #include "window_system.h"
 
 namespace ce::win {
@@ -169,6 +170,10 @@ void Paint(HWND h, TabState* s) {
     DrawEdge(dc, &edge, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
     // The label lies between the tab's top edge and the page's, whole.
     RECT tr{t.left + 2, t.top + 2, t.right - 2, row.height - 1};
+    // A tab running under the arrows is seen whole once the row scrolls.
+    if (t.right <= row.room)
+      CheckTextFits(h, dc, s->tabs[static_cast<std::size_t>(i)].text, tr,
+                    DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     DrawText(dc, s->tabs[static_cast<std::size_t>(i)].text, &tr, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     if (chosen && s->focus) {
       // Round the text, clear of its glyphs.

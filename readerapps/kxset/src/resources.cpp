@@ -114,12 +114,14 @@ DialogTemplate DecodePage() {
                Label(u"右位置", 12, 107, 32, 1312), NumberEdit(1314, 48, 105, 40), UpDown(1313)});
 }
 
+// The intensity labels take the room "イルミネーションLED" needs (78 units,
+// 117 pixels); the boxes and "%" stand right of them, within the page.
 DialogTemplate ExposurePage() {
   return Page(u"露光・照明",
               {Label(u"スキャンモード設定", 3, 3, 120), DropList(1357, 12, 13, 70, 80),
-               Label(u"LED強度設定", 3, 36, 120), Label(u"エイミングLED", 12, 50, 75), NumberEdit(1350, 88, 48, 30),
-               UpDown(1355), Label(u"%", 120, 50, 10), Label(u"イルミネーションLED", 12, 66, 75),
-               NumberEdit(1351, 88, 64, 30), UpDown(1356), Label(u"%", 120, 66, 10)});
+               Label(u"LED強度設定", 3, 36, 120), Label(u"エイミングLED", 12, 50, 78), NumberEdit(1350, 92, 48, 28),
+               UpDown(1355), Label(u"%", 122, 50, 8), Label(u"イルミネーションLED", 12, 66, 78),
+               NumberEdit(1351, 92, 64, 28), UpDown(1356), Label(u"%", 122, 66, 8)});
 }
 
 DialogTemplate ReadingPage() {

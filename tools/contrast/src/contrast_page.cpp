@@ -31,6 +31,23 @@ std::u16string BuildNumber() {
   return std::u16string(text.begin(), text.end());
 }
 
+// The part of the page's client area that shows: the page runs a few pixels
+// past the tab control's client area and the tab control past the main
+// window's, so a control laid along the client's bottom or right edge would
+// be cut there.
+RECT SeenClientRect(HWND page) {
+  RECT seen;
+  GetClientRect(page, &seen);
+  for (HWND parent = GetParent(page); parent; parent = GetParent(parent)) {
+    RECT client;
+    GetClientRect(parent, &client);
+    MapWindowPoints(parent, page, reinterpret_cast<POINT*>(&client), 2);
+    IntersectRect(&seen, &seen, &client);
+    if (!(static_cast<DWORD>(GetWindowLong(parent, GWL_STYLE)) & WS_CHILD)) break;
+  }
+  return seen;
+}
+
 void CreateControls(HWND page) {
   Child(page, WC_STATIC, u"CONTRAST01", kCentredBitmap, 9, 16, 216, 40, kPictureId);
   LeftArrow(page, 21, 78, 31, 26, kContrastLeftId);
@@ -38,9 +55,9 @@ void CreateControls(HWND page) {
   Child(page, WC_STATIC, Text(kStrongString), kCentredText, 5, 57, 62, 16, kStrongLabelId);
   Child(page, WC_STATIC, Text(kFaintString), kCentredText, 165, 57, 62, 16, kFaintLabelId);
   Child(page, WC_STATIC, Text(kContrastHelpString), kLeftText, 8, 122, 218, 98, kContrastHelpId);
-  RECT client;
-  GetClientRect(page, &client);
-  Child(page, WC_STATIC, BuildNumber(), kRightText, client.left, client.bottom - 16, client.right - client.left, 16,
+  // Along the bottom of what shows of the page, so that the number is whole.
+  const RECT seen = SeenClientRect(page);
+  Child(page, WC_STATIC, BuildNumber(), kRightText, seen.left, seen.bottom - 16, seen.right - seen.left, 16,
         kBuildNumberId);
   Child(page, kContrastGaugeClass, u"", 0, 61, 73, 110, 38, kContrastGaugeId);
 }

@@ -13,26 +13,29 @@ using namespace ce;
 
 constexpr DWORD kDialogStyle = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
+// Each field has a line of its own under its label, as wide as the dialog:
+// the widest function text ("( Move/Change : VANTO ---> HOST )") and the
+// widest status ("4294967295Bytes of 4294967295Bytes") are whole in it.
 DialogTemplate TransferDialogTemplate() {
   return DialogTemplate{
       .style = kDialogStyle,
       .ex_style = WS_EX_CONTEXTHELP,
-      .cx = 150,
-      .cy = 96,
+      .cx = 156,
+      .cy = 124,
       .caption = u"KIRP_MRL for Windows CE .NET",
       .items = {
-          LText(u"Function:", IDC_STATIC, 4, 4, 40, 8),
-          LText(u"", 401, 46, 4, 100, 8),
-          LText(u"File Name:", IDC_STATIC, 4, 16, 40, 8),
-          LText(u"", 402, 46, 16, 100, 8),
-          LText(u"Status:", IDC_STATIC, 4, 28, 40, 8),
-          LText(u"", 403, 46, 28, 100, 8),
-          LText(u"Message:", IDC_STATIC, 4, 40, 40, 8),
-          LText(u"", 404, 46, 40, 100, 8),
-          Control(u"", 405, PROGRESS_CLASS, WS_VISIBLE | WS_BORDER, 4, 56, 108, 10),
-          RText(u"", 406, 114, 57, 18, 8),
-          LText(u"%", IDC_STATIC, 134, 57, 8, 8),
-          PushButton(u"Cancel", IDCANCEL, 55, 74, 40, 14),
+          LText(u"Function:", IDC_STATIC, 4, 4, 60, 8),
+          LText(u"", 401, 4, 13, 148, 8),
+          LText(u"File Name:", IDC_STATIC, 4, 25, 60, 8),
+          LText(u"", 402, 4, 34, 148, 8),
+          LText(u"Status:", IDC_STATIC, 4, 46, 60, 8),
+          LText(u"", 403, 4, 55, 148, 8),
+          LText(u"Message:", IDC_STATIC, 4, 67, 60, 8),
+          LText(u"", 404, 4, 76, 148, 8),
+          Control(u"", 405, PROGRESS_CLASS, WS_VISIBLE | WS_BORDER, 4, 90, 118, 10),
+          RText(u"", 406, 124, 91, 18, 8),
+          LText(u"%", IDC_STATIC, 144, 91, 8, 8),
+          PushButton(u"Cancel", IDCANCEL, 58, 106, 40, 14),
       }};
 }
 
