@@ -10,10 +10,13 @@ namespace kirp {
 
 namespace {
 
-// How late a flag set elsewhere (timer 1, the stop flag, a stop asked of the
-// receive thread) is seen at most; data, room in the ring, a send ending and
-// errors wake the waits at once.
-constexpr std::uint32_t kPassPauseMs = 1;
+// One pass of the receive thread on an idle link: it sleeps on the socket
+// this long at most (bytes, a lost link and a stop wake it at once), then
+// tests the link with a send of no bytes.
+constexpr std::uint32_t kProbePassMs = 50;
+// The transfer thread's waits for the ring and the connection: bytes, errors,
+// a stop and the flags wake them at once; each goes on after this long.
+constexpr std::uint32_t kPassPauseMs = 50;
 // While Send runs, or while the ring has no room: at most this long, ending as
 // soon as the send is done or the room is there.
 constexpr std::uint32_t kBusyPauseMs = 500;
@@ -88,16 +91,28 @@ void SocketLink::Teardown() {
     std::int16_t running = 0;
     control_.compare_exchange_strong(running, 1, std::memory_order_acq_rel);
     Wake();
+    ShutReceiving();
     ce::WaitForSingleObject(thread, ce::INFINITE);
     ce::CloseHandle(thread);
+  }
+  if (watched_ != nullptr) {
+    watched_->SetWatcher(nullptr);
+    watched_ = nullptr;
   }
   ReleaseSetUp();
   CloseSockets();
 }
 
+void SocketLink::ShutReceiving() {
+  for (const ce::SOCKET s : {data_socket_.load(), listen_socket_.load()})
+    if (s != ce::INVALID_SOCKET) ce::shutdown(s, ce::SD_RECEIVE);
+}
+
 int SocketLink::Connect(int role) {
   Teardown();  // what an earlier link left
   transfer_thread_.store(ce::GetCurrentThreadId(), std::memory_order_release);
+  watched_ = &Flags();
+  watched_->SetWatcher(this);
   StartTimerSeconds(ArmTimeout(kTimeoutConnect));
   connected_.store(-1, std::memory_order_release);
   error_.store(0, std::memory_order_release);
@@ -190,7 +205,10 @@ int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
       delivered = ring_.Take(buffer, length);
       break;
     }
+    wanted_.store(length);  // before the look at the ring: see ReceiveThread
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     WaitFor(kPassPauseMs, [this, length] { return ring_.Held() >= length; });
+    wanted_.store(0);
   }
   StopTimer();
   return delivered ? 0 : LinkResult(Step::kReceive);
@@ -242,7 +260,7 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
   std::size_t waiting = 0;  // received bytes not yet placed in the ring
   while (control_.load(std::memory_order_acquire) == 0 && Error() == 0) {
     if (sending_.load(std::memory_order_acquire)) {
-      WaitFor(kBusyPauseMs, [this] { return !sending_.load(std::memory_order_acquire); });
+      WaitOnLink(kBusyPauseMs, [this] { return !sending_.load(std::memory_order_acquire); });
       continue;
     }
     if (waiting == 0) {
@@ -258,11 +276,16 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
         }
       }
     } else {
-      WaitFor(kBusyPauseMs, [this, waiting] { return ring_.Free() > waiting; });
+      WaitOnLink(kBusyPauseMs, [this, waiting] { return ring_.Free() > waiting; });
     }
     if (waiting > 0 && ring_.Put(area_.data(), waiting)) {
       waiting = 0;
-      Wake();
+      // The transfer thread is woken when what it waits for is all there (or
+      // when it may not have said yet what it waits for: it looks at the
+      // ring after it has said, and both sides order their steps fully).
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      const std::size_t wanted = wanted_.load();
+      if (wanted == 0 || ring_.Held() >= wanted) Wake();
     }
   }
   control_.store(-1, std::memory_order_release);
@@ -274,16 +297,17 @@ void SocketLink::WaitWritable(ce::SOCKET s) {
   ce::fd_set writable;
   ce::FdZero(&writable);
   ce::FdSet(s, &writable);
-  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kPassPauseMs * 1000)};
+  // Room wakes it at once; the flags are looked at again after the pass.
+  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kLookAgainMs * 1000)};
   ce::select(0, nullptr, &writable, nullptr, &pass);
 }
 
 bool SocketLink::LinkProbe(ce::SOCKET s) {
-  // One pass of the receive thread: up to kPassPauseMs for bytes to come.
+  // One pass of the receive thread: up to kProbePassMs for bytes to come.
   ce::fd_set readable;
   ce::FdZero(&readable);
   ce::FdSet(s, &readable);
-  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kPassPauseMs * 1000)};
+  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kProbePassMs * 1000)};
   const int ready = ce::select(0, &readable, nullptr, nullptr, &pass);
   if (ready == ce::SOCKET_ERROR) {
     TakeSocketError();
