@@ -98,6 +98,10 @@ bool PutInRoom(const std::filesystem::path& terminal_root, const std::string& ro
 std::string RoomOf(const std::filesystem::path& terminal_root);
 // A room's name: at most kRoomMax bytes, no spaces or control characters.
 bool ValidRoomName(const std::string& room);
+// Whether a service of the terminal listens on the medium now (a program
+// there waits for its peer): a peer that looks for it before then finds no
+// one. For those who start both ends of a link (tests, benchmarks, scripts).
+bool ServiceListening(const std::filesystem::path& terminal_root);
 
 class Space;
 class Station;
