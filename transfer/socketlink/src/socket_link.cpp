@@ -205,6 +205,14 @@ int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
       delivered = ring_.Take(buffer, length);
       break;
     }
+    // While the receive thread has no bytes in hand, this thread takes the
+    // bytes off the socket itself as they come (one thread woken per frame,
+    // not two); else the receive thread wakes it once they are in the ring.
+    std::unique_lock<std::mutex> taking(incoming_, std::try_to_lock);
+    if (taking.owns_lock()) {
+      TakeIn(length);
+      continue;
+    }
     wanted_.store(length);  // before the look at the ring: see ReceiveThread
     std::atomic_thread_fence(std::memory_order_seq_cst);
     WaitFor(kPassPauseMs, [this, length] { return ring_.Held() >= length; });
@@ -212,6 +220,36 @@ int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
   }
   StopTimer();
   return delivered ? 0 : LinkResult(Step::kReceive);
+}
+
+void SocketLink::TakeIn(std::size_t length) {
+  if (ring_.Held() >= length) return;  // placed by the receive thread meanwhile
+  const ce::SOCKET s = DataSocket();
+  Flags().Waiting();
+  ce::fd_set readable;
+  ce::FdZero(&readable);
+  ce::FdSet(s, &readable);
+  // Bytes, a lost link and Close wake it at once; the flags are looked at
+  // again after the pass.
+  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(Flags().NextLookMs(kLookAgainMs) * 1000)};
+  const int ready = ce::select(0, &readable, nullptr, nullptr, &pass);
+  if (ready == ce::SOCKET_ERROR) {
+    TakeSocketError();
+    return;
+  }
+  if (ready == 0) return;
+  // Never more than the ring has room for: the bytes go in behind what the
+  // receive thread placed, in the order they came.
+  const std::size_t room = std::min(own_area_.size(), ring_.Free() - 1);
+  if (room == 0) return;
+  const int n = ce::recv(s, reinterpret_cast<char*>(own_area_.data()), static_cast<int>(room), 0);
+  if (n > 0) {
+    ring_.Put(own_area_.data(), static_cast<std::size_t>(n));
+  } else if (n == 0) {
+    SetError(kErrorPeerClosed);
+  } else if (ce::WSAGetLastError() != ce::WSAEWOULDBLOCK) {
+    TakeSocketError();
+  }
 }
 
 int SocketLink::ArmTimeout(int kind) {
@@ -258,14 +296,19 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
   Wake();
   const ce::SOCKET s = DataSocket();
   std::size_t waiting = 0;  // received bytes not yet placed in the ring
+  // Held from a recv until its bytes are in the ring (the transfer thread
+  // takes bytes off the socket itself only while this thread holds none).
+  std::unique_lock<std::mutex> taking(incoming_, std::defer_lock);
   while (control_.load(std::memory_order_acquire) == 0 && Error() == 0) {
     if (sending_.load(std::memory_order_acquire)) {
       WaitOnLink(kBusyPauseMs, [this] { return !sending_.load(std::memory_order_acquire); });
       continue;
     }
     if (waiting == 0) {
+      if (taking.owns_lock()) taking.unlock();
       // recv only while no Send runs: the probe may have waited into one.
       if (LinkProbe(s) && !sending_.load(std::memory_order_acquire)) {
+        taking.lock();  // the bytes may be the transfer thread's already: then there is nothing
         const int n = ce::recv(s, reinterpret_cast<char*>(area_.data()), static_cast<int>(area_.size()), 0);
         if (n > 0) {
           waiting = static_cast<std::size_t>(n);
@@ -288,6 +331,7 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
       if (wanted == 0 || ring_.Held() >= wanted) Wake();
     }
   }
+  if (taking.owns_lock()) taking.unlock();
   control_.store(-1, std::memory_order_release);
   Wake();
   return 0;

@@ -14,10 +14,14 @@
 // Nothing polls: each thread sleeps until what it waits for has changed.
 // The receive thread sleeps on the socket (a stop shuts the socket's
 // receiving side, which wakes it), or, while a Send runs or the ring has no
-// room, until the send ends or the room is there; the transfer thread sleeps
-// until the bytes it asks for are in the ring (the receive thread wakes it
-// only then, so a frame that comes in several pieces wakes it once), the
-// link fails, or a flag is set (the flags tell the link, FlagWatcher).
+// room, until the send ends or the room is there. A Receive that finds too
+// few bytes in the ring takes them off the socket itself while the receive
+// thread holds none back (so a frame that answers a frame wakes one thread,
+// not two), else it sleeps until the receive thread has placed all it asks
+// for (woken once, however many pieces the frame came in), the link fails,
+// or a flag is set (the flags tell the link, FlagWatcher). Bytes go into the
+// ring in the order they came whoever takes them: the incoming side is held
+// from a recv until its bytes are placed.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -118,6 +122,9 @@ class SocketLink : public LinkTransport, private FlagWatcher {
   void Wait(bool watch_flags, std::uint32_t ms, Done done);
   // Wakes a receive thread that sleeps on the socket: its receiving side shut.
   void ShutReceiving();
+  // In Receive, with the incoming side held: up to one pass for bytes on the
+  // socket, put into the ring.
+  void TakeIn(std::size_t length);
   ce::DWORD ReceiveThread(int role);
   bool LinkProbe(ce::SOCKET s);
   // On the transfer thread: up to one pass for room to send on `s`.
@@ -144,6 +151,9 @@ class SocketLink : public LinkTransport, private FlagWatcher {
   std::condition_variable wake_;
   ReceiveRing ring_;
   std::array<std::uint8_t, kReceiveAreaSize> area_{};  // the receive thread's
+  // Whoever takes bytes off the socket holds it until they are in the ring.
+  std::mutex incoming_;
+  std::array<std::uint8_t, kReceiveAreaSize> own_area_{};  // the transfer thread's, for TakeIn
 };
 
 // The longest a wait sleeps without a look at the flags: only a flag set
