@@ -213,8 +213,9 @@ int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
       TakeIn(length);
       continue;
     }
-    wanted_.store(length);  // before the look at the ring: see ReceiveThread
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Said before the look at the ring, with an exchange that the receive
+    // thread's look at what is wanted after its placing is ordered against.
+    wanted_.exchange(length);
     WaitFor(kPassPauseMs, [this, length] { return ring_.Held() >= length; });
     wanted_.store(0);
   }
@@ -325,9 +326,10 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
       waiting = 0;
       // The transfer thread is woken when what it waits for is all there (or
       // when it may not have said yet what it waits for: it looks at the
-      // ring after it has said, and both sides order their steps fully).
-      std::atomic_thread_fence(std::memory_order_seq_cst);
-      const std::size_t wanted = wanted_.load();
+      // ring after it has said). The look at what is wanted is a
+      // read-modify-write, ordered against the transfer thread's exchange:
+      // either it sees what is wanted, or the transfer thread sees the bytes.
+      const std::size_t wanted = wanted_.fetch_add(0);
       if (wanted == 0 || ring_.Held() >= wanted) Wake();
     }
   }
