@@ -135,6 +135,32 @@ TEST_F(IrdaTransportTest, WaitingSideAcceptsTheIrcommPeerAndSplitsSendsByThePduS
   link_->Close();
 }
 
+// B's pieces of every size up to the PDU size, while A reads frames of every
+// size: whoever takes them off the link, they come out whole and in order.
+TEST_F(IrdaTransportTest, PiecesComeOutInOrderWhoeverTakesThemIn) {
+  Make();
+  auto& connected = ConnectAsync(kRoleWait);
+  auto b = OpenB();
+  auto in = BConnectsToA(*b);
+  ASSERT_TRUE(in);
+  ASSERT_EQ(connected.get(), 0) << std::hex << status_.Value();
+  const Bytes stream = Scrambled(200000);
+  std::thread writer([&] {
+    static const std::vector<std::size_t> kPieces = {1, 700, 2045, 13, 1999, 2};
+    int error = 0;
+    for (std::size_t at = 0, turn = 0; at < stream.size(); ++turn) {
+      const std::size_t n = SizeInTurn(kPieces, turn, stream.size() - at);
+      if (in->Send(stream.data() + at, n, true, &error) != static_cast<long>(n)) return;
+      at += n;
+    }
+  });
+  const Bytes got = ReceiveInFrames(*link_, stream.size());
+  writer.join();
+  EXPECT_EQ(got.size(), stream.size()) << std::hex << status_.Value();
+  EXPECT_TRUE(got == stream);
+  link_->Close();
+}
+
 TEST_F(IrdaTransportTest, InitiatingSideRetriesDiscoveryUntilAPeerComes) {
   Make();
   auto& connected = ConnectAsync(kRoleInitiate);
