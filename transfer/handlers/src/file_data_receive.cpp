@@ -76,10 +76,11 @@ int DateReceivedFile(Engine& e) {
                                    : SetFileDate(e.receive_path, date, time);
 }
 
-// The record's attributes.
+// The record's attributes. The working file was made with none set: a
+// record that sets none leaves it as it is.
 int SetReceivedAttributes(Engine& e, std::string_view path) {
   const ce::DWORD attributes = e.received_info.attributes;
-  return SetAttributes(path, attributes != 0 ? attributes : ce::FILE_ATTRIBUTE_NORMAL);
+  return attributes != 0 ? SetAttributes(path, attributes) : 0;
 }
 
 // The file's last frame is in: give it its time (through the file, still
