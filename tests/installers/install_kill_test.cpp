@@ -133,9 +133,9 @@ class InstallKillTest : public ::testing::Test {
   void Start() {
     ASSERT_EQ(Termsim({"start", Dir()}), 0);
     started_ = true;
-    // The host has started the start-up programs (the installer finishing
-    // the journal, a package's cleanup program) once it says so, and they
-    // have run once only the host is left.
+    // The host has finished the journal before it serves; it has started
+    // the start-up programs (a package's cleanup program) once it says so,
+    // and they have run once only the host is left.
     const auto log = term_->Root() / "run" / "devicehost.log";
     ASSERT_TRUE(WaitUntil(
         [&] {
