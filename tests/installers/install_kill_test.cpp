@@ -224,6 +224,37 @@ TEST_F(InstallKillTest, WceloadKilledAtAnyMomentLeavesTheOldSetOrTheNewOneWhole)
   }
 }
 
+TEST_F(InstallKillTest, RemovalKilledLeavesThePackageWholeAndRegistered) {
+  // The patch places its files itself (the service pack's setup library
+  // places the service pack's).
+  const std::string cab = "\\FlashDisk\\CE\\ARM\\PatchRK410_007.cab";
+  const std::string app = "ORVIK RK410 Patch 007";
+  const std::string patched = "ORVIK program: KXRead\r\n";
+  for (bool by_start : {false, true}) {
+    SCOPED_TRACE(by_start ? "finished by the terminal's start" : "finished by the next wceload");
+    NewTerminal();
+    ASSERT_EQ(Run({"wceload", cab}).code, 0u);
+    ASSERT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), patched);
+    KillAt("removing", {"wceload", "/remove", app});  // its first file deleted
+    if (by_start) {
+      Start();
+      Termsim({"stop", Dir()});
+      started_ = false;
+    } else {
+      EXPECT_EQ(Run({"wceload"}).code, 0u);
+    }
+    EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), patched);
+    EXPECT_TRUE(ce::test::RegistryText(kPatchApp, u"CabFile")) << "still registered";
+    ExpectNoLeftovers();
+    // And the removal, run again to its end, removes it.
+    const auto removed = Run({"wceload", "/remove", app});
+    EXPECT_EQ(removed.code, 0u) << removed;
+    EXPECT_FALSE(ce::test::RegistryText(kPatchApp, u"CabFile")) << "no longer registered";
+    EXPECT_FALSE(Exists(u"\\Windows\\KXRead.exe"));
+    ExpectNoLeftovers();
+  }
+}
+
 TEST_F(InstallKillTest, AutoSetupCutShortIsFinishedAndTriedAgainByItsNextRun) {
   struct Case {
     const char* what;
