@@ -133,9 +133,9 @@ class InstallKillTest : public ::testing::Test {
   void Start() {
     ASSERT_EQ(Termsim({"start", Dir()}), 0);
     started_ = true;
-    // The host has started the start-up programs (the installer finishing
-    // the journal, a package's cleanup program) once it says so, and they
-    // have run once only the host is left.
+    // The host has finished the journal before it serves; it has started
+    // the start-up programs (a package's cleanup program) once it says so,
+    // and they have run once only the host is left.
     const auto log = term_->Root() / "run" / "devicehost.log";
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -221,6 +221,37 @@ TEST_F(InstallKillTest, WceloadKilledAtAnyMomentLeavesTheOldSetOrTheNewOneWhole)
       EXPECT_EQ(again.code, 0u) << again;
       ExpectNewSet();
     }
+  }
+}
+
+TEST_F(InstallKillTest, RemovalKilledLeavesThePackageWholeAndRegistered) {
+  // The patch places its files itself (the service pack's setup library
+  // places the service pack's).
+  const std::string cab = "\\FlashDisk\\CE\\ARM\\PatchRK410_007.cab";
+  const std::string app = "ORVIK RK410 Patch 007";
+  const std::string patched = "ORVIK program: KXRead\r\n";
+  for (bool by_start : {false, true}) {
+    SCOPED_TRACE(by_start ? "finished by the terminal's start" : "finished by the next wceload");
+    NewTerminal();
+    ASSERT_EQ(Run({"wceload", cab}).code, 0u);
+    ASSERT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), patched);
+    KillAt("removing", {"wceload", "/remove", app});  // its first file deleted
+    if (by_start) {
+      Start();
+      Termsim({"stop", Dir()});
+      started_ = false;
+    } else {
+      EXPECT_EQ(Run({"wceload"}).code, 0u);
+    }
+    EXPECT_EQ(ce::test::ReadTreeFile(u"\\Windows\\KXRead.exe"), patched);
+    EXPECT_TRUE(ce::test::RegistryText(kPatchApp, u"CabFile")) << "still registered";
+    ExpectNoLeftovers();
+    // And the removal, run again to its end, removes it.
+    const auto removed = Run({"wceload", "/remove", app});
+    EXPECT_EQ(removed.code, 0u) << removed;
+    EXPECT_FALSE(ce::test::RegistryText(kPatchApp, u"CabFile")) << "no longer registered";
+    EXPECT_FALSE(Exists(u"\\Windows\\KXRead.exe"));
+    ExpectNoLeftovers();
   }
 }
 

@@ -7,8 +7,9 @@
 // PowerDown, halts the terminal's programs until a wake source and runs every
 // PowerUp; a soft reset (the power controller told to reset) ends the
 // terminal's programs and starts the host afresh in the same process. At
-// every start, the first (termsim start) and each after a soft reset, it runs
-// each program of the start-up folder once.
+// every start, the first (termsim start) and each after a soft reset, it
+// finishes an installation that was cut short and runs each program of the
+// start-up folder once.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -29,6 +30,7 @@
 #include "ce/board.h"
 #include "ce/device_host.h"
 #include "ce/device_manager.h"
+#include "ce/install_journal.h"
 #include "ce/power.h"
 #include "ce/store_file.h"
 #include "ce/terminal.h"
@@ -133,6 +135,10 @@ int main() {
     Log("not started: " + *problem);
     return 1;
   }
+  // An installation that a kill or a reset cut short is finished (complete)
+  // or undone before any driver or program of the terminal sees its files
+  // and keys.
+  ce::FinishCutShortInstallation();
   if (auto board = ce::board::Board::Current()) {
     ce::board::StartBoard(*board, after_reset);
   } else {

@@ -1,5 +1,6 @@
 // A removal: the setup library kept at the installation (Uninstall_Init),
-// the application's files, its key, Uninstall_Exit, and the kept library.
+// the application's files, its key, Uninstall_Exit, and the kept library,
+// all in one journaled step.
 #include "ce/file.h"
 #include "ce/file_name.h"
 #include "ce/install_journal.h"
@@ -35,21 +36,39 @@ DWORD Remove(const std::u16string& app_name) {
   const std::u16string setup_path = QueryText(key, u"SetupDll").value_or(u"");
   const std::u16string files = QueryText(key, u"Files").value_or(u"");
   RegCloseKey(key);
+  // A removal is one journaled step as an installation is: killed at any
+  // moment, the next run (or the terminal's start) puts the package back
+  // whole and registered; it is gone only once the journal says so.
+  if (!BeginJournal()) {
+    Say(Utf16ToUtf8(app_name) + ": the installation journal cannot be written");
+    FinishJournal();
+    return kExitIncomplete;
+  }
   SetupLibrary setup;
   if (!setup_path.empty()) setup.module = LoadLibrary(setup_path);
   if (auto init = setup.Get<UninstallInitFn>(kUninstallInitExport)) init(nullptr, dir.c_str());
+  bool first = true;
   for (std::size_t at = 0; at < files.size();) {
     std::size_t end = files.find(u'|', at);
     if (end == std::u16string::npos) end = files.size();
-    if (end > at) DeleteFile(files.substr(at, end - at));
+    if (end > at && JournaledDeleteFile(files.substr(at, end - at)) && first) {
+      first = false;
+      InstallPausePointForTest("removing");
+    }
     at = end + 1;
   }
-  RegDeleteKey(HKEY_LOCAL_MACHINE, app_key);
+  JournaledRegDeleteKey(HKEY_LOCAL_MACHINE, app_key);
   if (auto exit = setup.Get<UninstallExitFn>(kUninstallExitExport)) exit(nullptr);
   setup.Free();
   if (setup_path.starts_with(kKeptSetupFolder)) {
-    DeleteFile(setup_path);
-    RemoveDirectory(kKeptSetupFolder);
+    JournaledDeleteFile(setup_path);
+    JournaledRemoveDirectory(kKeptSetupFolder);  // while other packages keep theirs, it stays
+  }
+  const bool committed = CommitJournal();
+  FinishJournal();
+  if (!committed) {
+    Say(Utf16ToUtf8(app_name) + ": could not be removed whole; it stays installed");
+    return kExitIncomplete;
   }
   return kExitInstalled;
 }

@@ -6,7 +6,7 @@
 //
 // Every run first finishes what an installation cut short left in the
 // installation journal (ce/install_journal.h): undone, or cleaned up when it
-// was complete. The terminal's start runs it so from the start-up folder.
+// was complete. The terminal's device host does the same at every start.
 // The exit code says how it went (kExit*, 0 success); reasons go to
 // standard error.
 #include <string>

@@ -9,8 +9,8 @@
 // old data and a deleted key's values are written down. The installation is
 // complete when the journal says "commit"; only then are the kept copies let
 // go. Whoever finds a journal at its start (the next wceload, AutoSetup or
-// Sweeplet, or the terminal's next start, which runs wceload from the
-// start-up folder) finishes it: a committed one is cleaned up, any other is
+// Sweeplet, or the terminal's device host at the terminal's next start,
+// before it loads a driver) finishes it: a committed one is cleaned up, any other is
 // undone, last change first. Undoing and cleaning up can themselves be cut
 // short and are simply done again. A record is one line, written whole before
 // its change is made; a line cut short by a kill was never acted on.
