@@ -310,6 +310,14 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
       // recv only while no Send runs: the probe may have waited into one.
       if (LinkProbe(s) && !sending_.load(std::memory_order_acquire)) {
         taking.lock();  // the bytes may be the transfer thread's already: then there is nothing
+        // The transfer thread may have taken the bytes while this thread
+        // waited for them and gone on into a Send: keep off the socket then,
+        // as above (a peer that hangs up once it has read what is sent must
+        // not make that send a lost link).
+        if (sending_.load(std::memory_order_acquire)) {
+          taking.unlock();
+          continue;
+        }
         const int n = ce::recv(s, reinterpret_cast<char*>(area_.data()), static_cast<int>(area_.size()), 0);
         if (n > 0) {
           waiting = static_cast<std::size_t>(n);
