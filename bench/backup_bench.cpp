@@ -35,6 +35,7 @@
 #include "ce/terminal.h"
 #include "ce/text.h"
 #include "host_commands.h"
+#include "terminal_runs.h"
 #include "mirrel/database_dump.h"
 #include "mirrel/registry_dump.h"
 #include "mirrel/transfer_script.h"
@@ -177,12 +178,21 @@ class NoProgress : public mirrel::Progress {
 };
 
 // One copy: `receiver_line` waits on `to`, `sender` runs `sender_line` on
-// `from`. Seconds of the sending run; negative when a run failed.
+// `from` once the receiving end listens. Seconds of the sending run;
+// negative when a run failed.
 double Copy(const Terminal& from, const std::string& sender, const std::string& sender_line, const Terminal& to,
             const std::string& receiver, const std::string& receiver_line, std::uint32_t receiver_code,
             double* receiver_seconds) {
   const auto start_receiver = Clock::now();
   const int waiting = to.Start(receiver, receiver_line);
+  // The sending KIRP_MRL looks for its peer once: it starts only when the
+  // receiving one listens.
+  if (!bench::WaitListening(to.root, waiting)) {
+    std::fprintf(stderr, "backup_bench: %s on %s does not listen\n", receiver.c_str(), to.root.c_str());
+    ::kill(waiting, SIGKILL);
+    ExitCodeOf(waiting);
+    return -1;
+  }
   const auto start = Clock::now();
   const int sending = from.Start(sender, sender_line);
   const std::uint32_t sent = ExitCodeOf(sending);

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "ce/irda_medium.h"
 #include "terminal_runs.h"
 
 namespace {
@@ -81,17 +80,6 @@ struct Pair {
   bool whole = false;
 };
 
-// The waiting end of a pair listens: its IrDA service has its socket in the
-// infrared space.
-bool Listening(const Pair& p) {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%08X-", ce::irda::IdentityOf(p.receiver->root).id);
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(ce::irda::SpaceDir(), ec))
-    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
-  return false;
-}
-
 void StartWaiter(Pair& p) {
   fs::remove_all(p.receiver->Files() / "Recv");
   fs::create_directories(p.receiver->Files() / "Recv");
@@ -99,14 +87,10 @@ void StartWaiter(Pair& p) {
 }
 
 bool WaitListening(const std::vector<Pair*>& pairs) {
-  const auto limit = Clock::now() + std::chrono::seconds(60);
   for (const Pair* p : pairs)
-    while (!Listening(*p)) {
-      if (Clock::now() > limit) {
-        std::fprintf(stderr, "scale_bench: the waiting end in %s does not listen\n", p->room.c_str());
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!bench::WaitListening(p->receiver->root, p->waiter)) {
+      std::fprintf(stderr, "scale_bench: the waiting end in %s does not listen\n", p->room.c_str());
+      return false;
     }
   return true;
 }

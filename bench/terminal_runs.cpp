@@ -11,7 +11,9 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <thread>
 
+#include "ce/irda_medium.h"
 #include "ce/process.h"
 
 namespace bench {
@@ -106,6 +108,16 @@ void WaitOrKill(int pid, std::chrono::seconds limit) {
   auto done = std::async(std::launch::async, [pid] { return ce::WaitFullExitCode(pid); });
   if (done.wait_for(limit) != std::future_status::ready) ::kill(pid, SIGKILL);
   done.wait();
+}
+
+bool WaitListening(const fs::path& root, int pid, std::chrono::seconds limit) {
+  const auto until = Clock::now() + limit;
+  while (!ce::irda::ServiceListening(root)) {
+    // A zombie still answers kill: the limit ends the wait for one that ended.
+    if (Clock::now() > until || (pid > 0 && ::kill(pid, 0) != 0)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 void UsePrivateIrdaSpace(const fs::path& work) {

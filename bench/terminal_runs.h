@@ -54,6 +54,11 @@ std::uint32_t ExitCodeOf(int pid);
 // within `limit` (a waiting end whose peer never came).
 void WaitOrKill(int pid, std::chrono::seconds limit);
 
+// Waits until a program that `pid` started on terminal `root` listens on the
+// infrared medium (a sending KIRP_MRL looks for its peer once: it must not
+// start before). False when `pid` ended or `limit` passed first.
+bool WaitListening(const fs::path& root, int pid, std::chrono::seconds limit = std::chrono::seconds(60));
+
 // A private infrared space for this run, in `work`.
 void UsePrivateIrdaSpace(const fs::path& work);
 

@@ -69,7 +69,12 @@ double ProgramRun(const Options& o, const Terminal* server, const std::string& s
     fs::create_directories(server->Files() / "Recv");
     if (already_there) PutFiles(server->Files() / "Recv", *already_there);
     server_pid = server->Spawn({(BinDir() / o.program).string(), server_link});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the waiting end opens its port
+    // The waiting end listens on the infrared medium, or has opened its port.
+    if (server_link.find("IrDA") != std::string::npos) {
+      if (!WaitListening(server->root, server_pid)) return -1;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
   }
   const auto start = Clock::now();
   const int pid = sender.Spawn({(BinDir() / o.program).string(), sender_link, "/S", "\\Temp\\SET\\*.*", destination});

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <sstream>
 
 #include "backup_test_support.h"
 #include "ce/clock.h"
@@ -29,22 +27,6 @@ using ce::test::ToolResult;
 using ce::test::WaitUntil;
 
 const std::u16string kStartup = u"\\Windows\\スタートアップ";
-
-// The host sockets that listen, by path (the kernel's list of Unix sockets:
-// the flag 00010000 marks a listening one).
-std::set<std::string> ListeningSockets() {
-  std::set<std::string> paths;
-  std::ifstream list("/proc/net/unix");
-  std::string line;
-  std::getline(list, line);  // the heading
-  while (std::getline(list, line)) {
-    std::istringstream fields(line);
-    std::string num, refs, protocol, flags, type, state, inode, path;
-    if (fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path && flags == "00010000")
-      paths.insert(path);
-  }
-  return paths;
-}
 
 }  // namespace
 
@@ -91,17 +73,7 @@ std::string StartedTerminal::Screen() const { return Termsim({"screen"}).out; }
 
 std::string StartedTerminal::Databases() const { return Termsim({"db", "dump"}).out; }
 
-bool StartedTerminal::ListensOnInfrared() const {
-  char prefix[16];
-  std::snprintf(prefix, sizeof prefix, "%08X-", ce::irda::IdentityOf(Root()).id);
-  const auto listening = ListeningSockets();
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(ce::irda::SpaceDir(), ec)) {
-    if (entry.path().filename().string().rfind(prefix, 0) == 0 && listening.count(entry.path().string()) > 0)
-      return true;
-  }
-  return false;
-}
+bool StartedTerminal::ListensOnInfrared() const { return ce::irda::ServiceListening(Root()); }
 
 pid_t StartedTerminal::TransferProcess() const {
   std::error_code ec;

@@ -127,8 +127,14 @@ FolderIndex::TableFile FolderIndex::TableFileNow(const HostFolder& folder) {
 FolderIndex::State& FolderIndex::WithTable(const HostFolder& folder) {
   State& state = StateOf(folder);
   const std::uint64_t version = changes_.Version(folder.Id());
+  const bool counted = state.table_known && state.table_version == version;
+  if (counted && !state.table_file.exists && state.no_table_seen && SameTime(state.no_table_mtime, folder.st.st_mtim))
+    return state;
   const TableFile now = TableFileNow(folder);
-  if (state.table_known && state.table_version == version && state.table_file == now) return state;
+  if (counted && state.table_file == now) {
+    NoteTableFile(state, folder);
+    return state;
+  }
   state.table_known = false;
   state.table.clear();
   const int fd = ::openat(folder.Fd(), kAttributeTableName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -144,7 +150,15 @@ FolderIndex::State& FolderIndex::WithTable(const HostFolder& folder) {
   state.table_known = true;
   state.table_version = version;
   state.table_file = TableFileOf(fd >= 0 ? &st : nullptr);
+  NoteTableFile(state, folder);
   return state;
+}
+
+void FolderIndex::NoteTableFile(State& state, const HostFolder& folder) {
+  // The folder's time was taken before the table was looked for, so a
+  // table made after that look shows a later time.
+  state.no_table_seen = !state.table_file.exists;
+  state.no_table_mtime = folder.st.st_mtim;
 }
 
 void FolderIndex::Add(State& state, std::string_view name) {
@@ -238,6 +252,7 @@ bool FolderIndex::SetEntries(const HostFolder& folder,
   state.table_known = true;
   state.table_version = after;
   state.table_file = TableFileOf(exists ? &written : nullptr);
+  state.no_table_seen = false;
   state.table = std::move(table);
   return true;
 }

@@ -3,8 +3,9 @@
 // table. What it knows holds while the folder's change counter
 // (folder_changes.h) shows the value read before the process looked, and
 // while the host's modification time of the folder (for the names) or the
-// table file's identity, size and time (for the table) are as they were then:
-// those catch most changes made beside the platform, by the host's own tools.
+// table file's identity, size and time (for the table; the folder's time
+// while it has none) are as they were then: those catch most changes made
+// beside the platform, by the host's own tools.
 // Its own changes a process applies to what it knows as it makes them, so
 // that one filling a folder of thousands of files does not list it again for
 // each.
@@ -78,6 +79,11 @@ class FolderIndex {
     std::uint64_t table_version = 0;
     TableFile table_file;
     AttributeTable table;
+    // The folder's time when it was last seen to have no table: while the
+    // folder shows that time and the counter is unchanged, none has come
+    // (making one adds an entry), and it need not be looked for again.
+    bool no_table_seen = false;
+    timespec no_table_mtime{};
   };
   struct IdHash {
     std::size_t operator()(const FolderId& id) const { return std::hash<std::uint64_t>()(id.ino ^ (id.dev << 32)); }
@@ -91,6 +97,7 @@ class FolderIndex {
   State& StateOf(const HostFolder& folder);
   State& Listed(const HostFolder& folder);
   State& WithTable(const HostFolder& folder);
+  static void NoteTableFile(State& state, const HostFolder& folder);
   void Add(State& state, std::string_view name);
   void Remove(State& state, std::string_view name);
   bool Present(State& state, const std::string& name);

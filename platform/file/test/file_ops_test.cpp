@@ -74,6 +74,10 @@ TEST(Attributes, EntriesOfFilesGoneFromTheHostGoAtTheNextChange) {
 TEST(Attributes, ProcessesChangingOneFolderAtOnceLoseNothing) {
   ce::test::TempTerminal term;
   ASSERT_TRUE(ce::CreateDirectory(u"\\Shared"));
+  // This process has seen the folder without a table before the others
+  // write one: it must not go on trusting that.
+  ASSERT_TRUE(Put(u"\\Shared\\seen.txt", "x"));
+  ASSERT_EQ(ce::GetFileAttributes(u"\\Shared\\seen.txt"), ce::FILE_ATTRIBUTE_NORMAL);
   constexpr int kProcesses = 4, kEach = 20;
   std::vector<pid_t> pids;
   for (int p = 0; p < kProcesses; ++p) {
@@ -106,8 +110,8 @@ TEST(Attributes, ProcessesChangingOneFolderAtOnceLoseNothing) {
 
 TEST(Attributes, RomFilesStayAsTheImageMadeThem) {
   ce::test::TempTerminal term;
-  ASSERT_TRUE(Put(u"\\rom.dll", "image"));
   // ROM bits come only from the side table written when the image is made.
+  std::ofstream(term.Files() / "rom.dll") << "image";
   std::ofstream(term.Files() / ":attributes") << "2041 0 rom.dll\n";
   EXPECT_EQ(ce::GetFileAttributes(u"\\rom.dll"), ce::FILE_ATTRIBUTE_INROM | ce::FILE_ATTRIBUTE_ROMMODULE |
                                                      ce::FILE_ATTRIBUTE_READONLY);

@@ -119,7 +119,10 @@ long Connection::Send(const void* data, std::size_t size, bool wait, int* error)
 }
 
 bool Connection::Readable() {
-  if (piece_at_ < piece_.size()) return true;
+  {
+    std::lock_guard<std::mutex> hold(piece_lock_);
+    if (piece_at_ < piece_.size()) return true;
+  }
   int error = 0;
   if (!CheckLink(&error)) return true;  // the receive reports it
   return WaitFd(fd_, POLLIN, 0);
@@ -148,6 +151,7 @@ long Connection::Receive(void* data, std::size_t size, bool wait, int* error) {
     piece_at_ += n;
     return static_cast<long>(n);
   };
+  std::unique_lock<std::mutex> hold(piece_lock_);
   if (piece_at_ < piece_.size()) return take();
   for (;;) {
     if (!CheckLink(error)) return -1;
@@ -176,7 +180,9 @@ long Connection::Receive(void* data, std::size_t size, bool wait, int* error) {
       *error = WSAEWOULDBLOCK;
       return -1;
     }
+    hold.unlock();
     WaitFd(fd_, POLLIN, kSliceMs);
+    hold.lock();
   }
 }
 

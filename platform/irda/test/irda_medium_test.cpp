@@ -368,5 +368,21 @@ TEST_F(IrdaMediumTest, AnEndedProcessLeavesNothingBehind) {
   EXPECT_TRUE(listener) << error;
 }
 
+TEST_F(IrdaMediumTest, AServiceListensFromItsListenUntilItsListenerGoes) {
+  auto a = Open(a_);
+  auto b = Open(b_);
+  EXPECT_FALSE(ServiceListening(b_.Root()));  // the stack open, nothing bound
+  int error = 0;
+  auto bound = b->Bind("IrDA:IrCOMM", false, &error);
+  ASSERT_TRUE(bound) << error;
+  EXPECT_FALSE(ServiceListening(b_.Root()));  // bound: a connection is still refused
+  ASSERT_EQ(bound->Listen(5), 0);
+  EXPECT_TRUE(ServiceListening(b_.Root()));
+  EXPECT_FALSE(ServiceListening(a_.Root()));  // only the terminal whose service it is
+  EXPECT_TRUE(a->Connect(0x0B0B0B0B, "IrDA:IrCOMM", false, &error)) << error;
+  bound.reset();
+  EXPECT_FALSE(ServiceListening(b_.Root()));
+}
+
 }  // namespace
 }  // namespace ce::irda

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -77,14 +78,15 @@ std::vector<std::uint8_t> HostTcpConnection::Read(std::size_t count, int timeout
   std::vector<std::uint8_t> out;
   out.reserve(count);
   TakeAhead(out, count);
+  if (out.size() < count && take_in_.size() < kTakeIn) take_in_.resize(kTakeIn);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (out.size() < count && fd_ >= 0) {
     // What has arrived is taken without a wait; the wait comes only when
     // nothing has.
-    ahead_.resize(kTakeIn);
-    const ssize_t n = ::recv(fd_, ahead_.data(), kTakeIn, MSG_DONTWAIT);
-    ahead_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    const ssize_t n = ::recv(fd_, take_in_.data(), kTakeIn, MSG_DONTWAIT);
     if (n > 0) {
+      ahead_.assign(take_in_.begin(), take_in_.begin() + n);
+      ahead_at_ = 0;
       TakeAhead(out, count);
       continue;
     }
@@ -150,7 +152,10 @@ void HostTcpListener::Listen() { ::listen(fd_, 5); }
 
 HostTcpConnection HostTcpListener::Accept(int timeout_ms) {
   if (!WaitIn(fd_, timeout_ms)) return HostTcpConnection();
-  return HostTcpConnection(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+  const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  const int no_delay = 1;
+  if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &no_delay, sizeof no_delay);
+  return HostTcpConnection(fd);
 }
 
 }  // namespace ce::test

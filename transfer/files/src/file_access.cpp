@@ -121,17 +121,20 @@ int SetAttributes(std::string_view path, ce::DWORD attributes) {
   return wide ? Result(ce::SetFileAttributes(*wide, attributes)) : -1;
 }
 
+int SetOpenFileDate(ce::HANDLE handle, std::uint16_t dos_date, std::uint16_t dos_time) {
+  ce::FILETIME local{};
+  ce::FILETIME utc{};
+  if (!FileTimeFromDos(dos_date, dos_time, &local)) {
+    ce::SetLastError(ce::ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return ce::LocalFileTimeToFileTime(&local, &utc) && ce::SetFileTime(handle, &utc, &utc, &utc) ? 0 : -1;
+}
+
 int SetFileDate(std::string_view path, std::uint16_t dos_date, std::uint16_t dos_time) {
   ce::HANDLE h = nullptr;
   if (OpenExisting(path, ce::GENERIC_READ | ce::GENERIC_WRITE, &h) != 0) return -1;
-  ce::FILETIME local{};
-  ce::FILETIME utc{};
-  int result = -1;
-  if (!FileTimeFromDos(dos_date, dos_time, &local)) {
-    ce::SetLastError(ce::ERROR_INVALID_PARAMETER);
-  } else if (ce::LocalFileTimeToFileTime(&local, &utc) && ce::SetFileTime(h, &utc, &utc, &utc)) {
-    result = 0;
-  }
+  const int result = SetOpenFileDate(h, dos_date, dos_time);
   const ce::DWORD error = ce::GetLastError();
   if (!ce::CloseHandle(h) && result == 0) return -1;
   ce::SetLastError(error);

@@ -92,12 +92,16 @@ std::optional<std::string> MakeBackupCopy(std::string_view path, std::string_vie
                  [&](const std::u16string& name) { return ce::CopyFile(*source, name, /*fail_if_exists=*/1) != 0; });
 }
 
-std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKind kind) {
+std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKind kind, ce::HANDLE* kept) {
   // A file named like a working file (an append to a new "WB.ADD") keeps its name for itself.
-  return MakeNew(path, kind, path, [](const std::u16string& name) {
+  return MakeNew(path, kind, path, [kept](const std::u16string& name) {
     const ce::HANDLE h = ce::CreateFile(name, ce::GENERIC_WRITE, 0, ce::CREATE_NEW, ce::FILE_ATTRIBUTE_NORMAL);
     if (!ce::IsValidHandle(h)) return false;
-    ce::CloseHandle(h);
+    if (kept != nullptr) {
+      *kept = h;
+    } else {
+      ce::CloseHandle(h);
+    }
     return true;
   });
 }

@@ -24,22 +24,28 @@ bool WriteProtected(const Engine& e, ce::DWORD attributes) {
 }
 
 // Opens the file that a file's first bytes go to. The target itself is not
-// touched: the bytes go to a working file beside it (made now when the
-// receive did not make it), which takes the target's place when whole.
+// touched: the bytes go to a working file beside it (made now, and kept open
+// from its making, when the receive did not make it), which takes the
+// target's place when whole.
 int OpenTarget(Engine& e) {
   const std::string& target = e.last_received_name;
-  ce::DWORD attributes = 0;
-  if (GetAttributes(target, &attributes) == 0 && WriteProtected(e, attributes)) {
+  ce::DWORD attributes = ce::INVALID_FILE_ATTRIBUTES;
+  if (e.receive_target_attributes) {
+    attributes = *e.receive_target_attributes;
+  } else if (GetAttributes(target, &attributes) != 0) {
+    attributes = ce::INVALID_FILE_ATTRIBUTES;
+  }
+  if (attributes != ce::INVALID_FILE_ATTRIBUTES && WriteProtected(e, attributes)) {
     e.end_status.Set(kStatusWriteProtected);
     return -1;
   }
+  ce::HANDLE handle = nullptr;
   if (e.receive_path.empty()) {
-    const auto working = MakeWorkingFile(target, WorkingCopyKind::kBackup);
+    const auto working = MakeWorkingFile(target, WorkingCopyKind::kBackup, &handle);
     if (!working) return handlers::FailFile(e, LastFileOperation::kWriteReceived);
     e.receive_path = *working;
-  }
-  ce::HANDLE handle = nullptr;
-  if (CreateForWrite(e.receive_path, ce::FILE_ATTRIBUTE_NORMAL, &handle) != 0) {
+  } else if (OpenExisting(e.receive_path, ce::GENERIC_WRITE, &handle) != 0) {
+    // The working file that the receive made, new and empty.
     const std::uint32_t error = LastError();
     if (error == ce::ERROR_ACCESS_DENIED) {
       e.end_status.Set(kStatusWriteProtected);
@@ -57,15 +63,40 @@ bool ValidRecordTime(const TimeRecord& t) {
          t.second <= 59 && t.minute <= 59 && t.hour <= 23;
 }
 
-// The file's last frame is in: close it, count it, give it its time.
+// The record's date and time, set through the file while it is open.
+int DateReceivedFile(Engine& e) {
+  const TimeRecord& t = e.received_info.time;
+  if (!ValidRecordTime(t)) {
+    ce::SetLastError(ce::ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  const std::uint16_t date = DosDate(t.day, t.month, t.year);
+  const std::uint16_t time = DosTime(t.second, t.minute, t.hour);
+  return e.receive_file != nullptr ? SetOpenFileDate(e.receive_file, date, time)
+                                   : SetFileDate(e.receive_path, date, time);
+}
+
+// The record's attributes. The working file was made with none set: a
+// record that sets none leaves it as it is.
+int SetReceivedAttributes(Engine& e, std::string_view path) {
+  const ce::DWORD attributes = e.received_info.attributes;
+  return attributes != 0 ? SetAttributes(path, attributes) : 0;
+}
+
+// The file's last frame is in: give it its time (through the file, still
+// open: no second open), close it, count it, give it its attributes.
 int FinishFile(Engine& e) {
   e.receive_mode = kReceiveNothing;
+  const int dated = DateReceivedFile(e);
+  const std::uint32_t date_error = LastError();
   if (handlers::CloseReceiveFile(e) != 0) return handlers::FailFile(e, LastFileOperation::kWriteReceived);
   ++e.entries_done;
   ReportProgress(e, kProgressBytes, e.last_received_name);
   e.transfer_bytes += e.file_bytes;
   e.file_bytes = 0;
-  return SetReceivedFileTime(e, e.receive_path);
+  if (dated != 0) return handlers::FailFile(e, LastFileOperation::kSetReceivedTime, date_error);
+  if (SetReceivedAttributes(e, e.receive_path) != 0) return handlers::FailFile(e, LastFileOperation::kSetReceivedTime);
+  return 0;
 }
 
 }  // namespace
@@ -78,19 +109,6 @@ int WriteReceivedData(Engine& e, const std::uint8_t* bytes, std::size_t count) {
     if (error == ce::ERROR_SUCCESS) error = ce::ERROR_DISK_FULL;
     handlers::CloseReceiveFile(e);
     return handlers::FailFile(e, LastFileOperation::kWriteReceived, error);
-  }
-  return 0;
-}
-
-int SetReceivedFileTime(Engine& e, std::string_view path) {
-  const FileInfoRecord& r = e.received_info;
-  if (!ValidRecordTime(r.time)) {
-    return handlers::FailFile(e, LastFileOperation::kSetReceivedTime, ce::ERROR_INVALID_PARAMETER);
-  }
-  if (SetFileDate(path, DosDate(r.time.day, r.time.month, r.time.year),
-                  DosTime(r.time.second, r.time.minute, r.time.hour)) != 0 ||
-      SetAttributes(path, r.attributes != 0 ? r.attributes : ce::FILE_ATTRIBUTE_NORMAL) != 0) {
-    return handlers::FailFile(e, LastFileOperation::kSetReceivedTime);
   }
   return 0;
 }

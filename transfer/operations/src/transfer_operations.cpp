@@ -123,7 +123,9 @@ int ReceiveFileData(Engine& e, std::string_view target, int mode) {
     if (!working) return operation::Refuse(e);
     e.receive_path = *working;
   }
+  e.receive_target_attributes = target_there ? attributes : ce::INVALID_FILE_ATTRIBUTES;
   int result = operation::DoneOrFailed(e, operation::Run(e, HtFileReceive));
+  e.receive_target_attributes.reset();
   CloseEngineFiles(e);
   if (result == 0 && PutReceivedFileInPlace(e, target) != 0) result = -1;
   if (result != 0 && !e.receive_path.empty()) DeleteWorkingCopy(e.receive_path);

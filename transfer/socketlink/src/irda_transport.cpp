@@ -60,7 +60,12 @@ int IrdaTransport::WaitForPeer(ce::SOCKET s) {
       return 0;
     }
     if (ce::WSAGetLastError() != ce::WSAEWOULDBLOCK) return FailSetUp();
-    PauseWatching(kAcceptPauseMs);
+    // Up to one pause for a peer to come: a connection ends it at once.
+    ce::fd_set acceptable;
+    ce::FdZero(&acceptable);
+    ce::FdSet(s, &acceptable);
+    const ce::timeval pause{0, static_cast<decltype(ce::timeval::tv_usec)>(kAcceptPauseMs * 1000)};
+    if (ce::select(0, &acceptable, nullptr, nullptr, &pause) == ce::SOCKET_ERROR) return FailSetUp();
   }
   CloseSockets();  // stopped, timed out or asked to stop: the flags tell
   return -1;

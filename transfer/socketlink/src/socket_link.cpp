@@ -10,10 +10,13 @@ namespace kirp {
 
 namespace {
 
-// How late a flag set elsewhere (timer 1, the stop flag, a stop asked of the
-// receive thread) is seen at most; data, room in the ring, a send ending and
-// errors wake the waits at once.
-constexpr std::uint32_t kPassPauseMs = 1;
+// One pass of the receive thread on an idle link: it sleeps on the socket
+// this long at most (bytes, a lost link and a stop wake it at once), then
+// tests the link with a send of no bytes.
+constexpr std::uint32_t kProbePassMs = 50;
+// The transfer thread's waits for the ring and the connection: bytes, errors,
+// a stop and the flags wake them at once; each goes on after this long.
+constexpr std::uint32_t kPassPauseMs = 50;
 // While Send runs, or while the ring has no room: at most this long, ending as
 // soon as the send is done or the room is there.
 constexpr std::uint32_t kBusyPauseMs = 500;
@@ -88,16 +91,28 @@ void SocketLink::Teardown() {
     std::int16_t running = 0;
     control_.compare_exchange_strong(running, 1, std::memory_order_acq_rel);
     Wake();
+    ShutReceiving();
     ce::WaitForSingleObject(thread, ce::INFINITE);
     ce::CloseHandle(thread);
+  }
+  if (watched_ != nullptr) {
+    watched_->SetWatcher(nullptr);
+    watched_ = nullptr;
   }
   ReleaseSetUp();
   CloseSockets();
 }
 
+void SocketLink::ShutReceiving() {
+  for (const ce::SOCKET s : {data_socket_.load(), listen_socket_.load()})
+    if (s != ce::INVALID_SOCKET) ce::shutdown(s, ce::SD_RECEIVE);
+}
+
 int SocketLink::Connect(int role) {
   Teardown();  // what an earlier link left
   transfer_thread_.store(ce::GetCurrentThreadId(), std::memory_order_release);
+  watched_ = &Flags();
+  watched_->SetWatcher(this);
   StartTimerSeconds(ArmTimeout(kTimeoutConnect));
   connected_.store(-1, std::memory_order_release);
   error_.store(0, std::memory_order_release);
@@ -190,10 +205,52 @@ int SocketLink::Receive(std::uint8_t* buffer, std::size_t length) {
       delivered = ring_.Take(buffer, length);
       break;
     }
+    // While the receive thread has no bytes in hand, this thread takes the
+    // bytes off the socket itself as they come (one thread woken per frame,
+    // not two); else the receive thread wakes it once they are in the ring.
+    std::unique_lock<std::mutex> taking(incoming_, std::try_to_lock);
+    if (taking.owns_lock()) {
+      TakeIn(length);
+      continue;
+    }
+    // Said before the look at the ring, with an exchange that the receive
+    // thread's look at what is wanted after its placing is ordered against.
+    wanted_.exchange(length);
     WaitFor(kPassPauseMs, [this, length] { return ring_.Held() >= length; });
+    wanted_.store(0);
   }
   StopTimer();
   return delivered ? 0 : LinkResult(Step::kReceive);
+}
+
+void SocketLink::TakeIn(std::size_t length) {
+  if (ring_.Held() >= length) return;  // placed by the receive thread meanwhile
+  const ce::SOCKET s = DataSocket();
+  Flags().Waiting();
+  ce::fd_set readable;
+  ce::FdZero(&readable);
+  ce::FdSet(s, &readable);
+  // Bytes, a lost link and Close wake it at once; the flags are looked at
+  // again after the pass.
+  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(Flags().NextLookMs(kLookAgainMs) * 1000)};
+  const int ready = ce::select(0, &readable, nullptr, nullptr, &pass);
+  if (ready == ce::SOCKET_ERROR) {
+    TakeSocketError();
+    return;
+  }
+  if (ready == 0) return;
+  // Never more than the ring has room for: the bytes go in behind what the
+  // receive thread placed, in the order they came.
+  const std::size_t room = std::min(own_area_.size(), ring_.Free() - 1);
+  if (room == 0) return;
+  const int n = ce::recv(s, reinterpret_cast<char*>(own_area_.data()), static_cast<int>(room), 0);
+  if (n > 0) {
+    ring_.Put(own_area_.data(), static_cast<std::size_t>(n));
+  } else if (n == 0) {
+    SetError(kErrorPeerClosed);
+  } else if (ce::WSAGetLastError() != ce::WSAEWOULDBLOCK) {
+    TakeSocketError();
+  }
 }
 
 int SocketLink::ArmTimeout(int kind) {
@@ -240,14 +297,27 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
   Wake();
   const ce::SOCKET s = DataSocket();
   std::size_t waiting = 0;  // received bytes not yet placed in the ring
+  // Held from a recv until its bytes are in the ring (the transfer thread
+  // takes bytes off the socket itself only while this thread holds none).
+  std::unique_lock<std::mutex> taking(incoming_, std::defer_lock);
   while (control_.load(std::memory_order_acquire) == 0 && Error() == 0) {
     if (sending_.load(std::memory_order_acquire)) {
-      WaitFor(kBusyPauseMs, [this] { return !sending_.load(std::memory_order_acquire); });
+      WaitOnLink(kBusyPauseMs, [this] { return !sending_.load(std::memory_order_acquire); });
       continue;
     }
     if (waiting == 0) {
+      if (taking.owns_lock()) taking.unlock();
       // recv only while no Send runs: the probe may have waited into one.
       if (LinkProbe(s) && !sending_.load(std::memory_order_acquire)) {
+        taking.lock();  // the bytes may be the transfer thread's already: then there is nothing
+        // The transfer thread may have taken the bytes while this thread
+        // waited for them and gone on into a Send: keep off the socket then,
+        // as above (a peer that hangs up once it has read what is sent must
+        // not make that send a lost link).
+        if (sending_.load(std::memory_order_acquire)) {
+          taking.unlock();
+          continue;
+        }
         const int n = ce::recv(s, reinterpret_cast<char*>(area_.data()), static_cast<int>(area_.size()), 0);
         if (n > 0) {
           waiting = static_cast<std::size_t>(n);
@@ -258,13 +328,20 @@ ce::DWORD SocketLink::ReceiveThread(int role) {
         }
       }
     } else {
-      WaitFor(kBusyPauseMs, [this, waiting] { return ring_.Free() > waiting; });
+      WaitOnLink(kBusyPauseMs, [this, waiting] { return ring_.Free() > waiting; });
     }
     if (waiting > 0 && ring_.Put(area_.data(), waiting)) {
       waiting = 0;
-      Wake();
+      // The transfer thread is woken when what it waits for is all there (or
+      // when it may not have said yet what it waits for: it looks at the
+      // ring after it has said). The look at what is wanted is a
+      // read-modify-write, ordered against the transfer thread's exchange:
+      // either it sees what is wanted, or the transfer thread sees the bytes.
+      const std::size_t wanted = wanted_.fetch_add(0);
+      if (wanted == 0 || ring_.Held() >= wanted) Wake();
     }
   }
+  if (taking.owns_lock()) taking.unlock();
   control_.store(-1, std::memory_order_release);
   Wake();
   return 0;
@@ -274,16 +351,17 @@ void SocketLink::WaitWritable(ce::SOCKET s) {
   ce::fd_set writable;
   ce::FdZero(&writable);
   ce::FdSet(s, &writable);
-  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kPassPauseMs * 1000)};
+  // Room wakes it at once; the flags are looked at again after the pass.
+  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kLookAgainMs * 1000)};
   ce::select(0, nullptr, &writable, nullptr, &pass);
 }
 
 bool SocketLink::LinkProbe(ce::SOCKET s) {
-  // One pass of the receive thread: up to kPassPauseMs for bytes to come.
+  // One pass of the receive thread: up to kProbePassMs for bytes to come.
   ce::fd_set readable;
   ce::FdZero(&readable);
   ce::FdSet(s, &readable);
-  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kPassPauseMs * 1000)};
+  const ce::timeval pass{0, static_cast<decltype(ce::timeval::tv_usec)>(kProbePassMs * 1000)};
   const int ready = ce::select(0, &readable, nullptr, nullptr, &pass);
   if (ready == ce::SOCKET_ERROR) {
     TakeSocketError();

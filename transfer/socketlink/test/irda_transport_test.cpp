@@ -84,6 +84,17 @@ class IrdaTransportTest : public ::testing::Test {
         << error;
     return link;
   }
+  // A waits and B connects to it: B's end of the link, null (with the
+  // failure told) when the link did not come up.
+  std::unique_ptr<ce::irda::Connection> BConnectedToWaitingA() {
+    Make();
+    auto& connected = ConnectAsync(kRoleWait);
+    b_station_ = OpenB();
+    auto in = BConnectsToA(*b_station_);
+    const int result = connected.get();
+    EXPECT_EQ(result, 0) << std::hex << status_.Value();
+    return result == 0 ? std::move(in) : nullptr;
+  }
   // Bytes that B receives, piece by piece, until `total` have come.
   std::vector<long> PiecesAtB(ce::irda::Connection& in, std::size_t total, Bytes* all) {
     std::vector<long> pieces;
@@ -106,16 +117,13 @@ class IrdaTransportTest : public ::testing::Test {
   LinkSettings settings_;
   std::unique_ptr<IrdaTransport> link_;
   std::future<int> connecting_;
+  std::shared_ptr<ce::irda::Station> b_station_;
 };
 
 TEST_F(IrdaTransportTest, WaitingSideAcceptsTheIrcommPeerAndSplitsSendsByThePduSize) {
   a_.SetConf("irda_pdu_size", "1000");
-  Make();
-  auto& connected = ConnectAsync(kRoleWait);
-  auto b = OpenB();
-  auto in = BConnectsToA(*b);
+  auto in = BConnectedToWaitingA();
   ASSERT_TRUE(in);
-  ASSERT_EQ(connected.get(), 0) << std::hex << status_.Value();
 
   const Bytes data = Pattern(2500);
   ASSERT_EQ(link_->Send(data.size(), data.data()), 0);
@@ -132,6 +140,28 @@ TEST_F(IrdaTransportTest, WaitingSideAcceptsTheIrcommPeerAndSplitsSendsByThePduS
   link_->ArmTimeout(kTimeoutReceive);
   ASSERT_EQ(link_->Receive(back.data(), back.size()), 0);
   EXPECT_EQ(back, answer);
+  link_->Close();
+}
+
+// B's pieces of every size up to the PDU size, while A reads frames of every
+// size: whoever takes them off the link, they come out whole and in order.
+TEST_F(IrdaTransportTest, PiecesComeOutInOrderWhoeverTakesThemIn) {
+  auto in = BConnectedToWaitingA();
+  ASSERT_TRUE(in);
+  const Bytes stream = Scrambled(200000);
+  std::thread writer([&] {
+    static const std::vector<std::size_t> kPieces = {1, 700, 2045, 13, 1999, 2};
+    int error = 0;
+    for (std::size_t at = 0, turn = 0; at < stream.size(); ++turn) {
+      const std::size_t n = SizeInTurn(kPieces, turn, stream.size() - at);
+      if (in->Send(stream.data() + at, n, true, &error) != static_cast<long>(n)) return;
+      at += n;
+    }
+  });
+  const Bytes got = ReceiveInFrames(*link_, stream.size());
+  writer.join();
+  EXPECT_EQ(got.size(), stream.size()) << std::hex << status_.Value();
+  EXPECT_TRUE(got == stream);
   link_->Close();
 }
 

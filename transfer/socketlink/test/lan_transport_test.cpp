@@ -149,6 +149,30 @@ TEST_F(LanTransportTest, AHostWritingOneByteAtATime) {
   EXPECT_FALSE(link_->InputPending());
 }
 
+// The host's bytes come in pieces of every size while the terminal reads
+// frames of every size: whether the receive thread or the waiting Receive
+// takes them off the socket, they come out whole and in the order they came.
+TEST_F(LanTransportTest, BytesComeOutInOrderWhoeverTakesThemIn) {
+  ConnectToHost();
+  const Bytes stream = Scrambled(240000);
+  std::thread writer([&] {
+    static const std::vector<std::size_t> kPieces = {1, 700, 5000, 9000, 13, 4096, 2};
+    for (std::size_t at = 0, turn = 0; at < stream.size(); ++turn) {
+      const std::size_t n = SizeInTurn(kPieces, turn, stream.size() - at);
+      if (!peer_.Write(Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                             stream.begin() + static_cast<std::ptrdiff_t>(at + n)))) {
+        return;
+      }
+      at += n;
+    }
+  });
+  const Bytes got = ReceiveInFrames(*link_, stream.size());
+  writer.join();
+  EXPECT_EQ(got.size(), stream.size()) << std::hex << status_.Value();
+  EXPECT_TRUE(got == stream);
+  EXPECT_FALSE(link_->InputPending());
+}
+
 TEST_F(LanTransportTest, AHostClosingMidFrame) {
   ConnectToHost();
   const Bytes part = Pattern(10);

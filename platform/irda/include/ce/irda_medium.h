@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,12 +99,17 @@ bool PutInRoom(const std::filesystem::path& terminal_root, const std::string& ro
 std::string RoomOf(const std::filesystem::path& terminal_root);
 // A room's name: at most kRoomMax bytes, no spaces or control characters.
 bool ValidRoomName(const std::string& room);
+// Whether a service of the terminal listens on the medium now (a program
+// there waits for its peer): a peer that looks for it before then finds no
+// one. For those who start both ends of a link (tests, benchmarks, scripts).
+bool ServiceListening(const std::filesystem::path& terminal_root);
 
 class Space;
 class Station;
 
-// One end of a link. Not safe for use by several threads at once, except
-// Shutdown and Broken, which any thread may call.
+// One end of a link. One thread sends and one receives at a time; Readable,
+// WaitReadable, Writable, Shutdown and Broken may be called by any thread
+// meanwhile (a wait for bytes on one thread while another takes them).
 class Connection {
  public:
   ~Connection();
@@ -158,6 +164,7 @@ class Connection {
   std::atomic<std::uint64_t> seen_changes_{0};
   std::atomic<std::int64_t> seen_at_ns_{0};
   bool shut_send_ = false;
+  std::mutex piece_lock_;  // over the rest of a received piece, for Readable on another thread
   std::vector<std::uint8_t> piece_;  // the rest of a received piece
   std::size_t piece_at_ = 0;
 };

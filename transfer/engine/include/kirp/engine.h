@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -105,6 +106,10 @@ struct EngineState {
   // it is made (ReceiveFileData makes it at its first write when the target
   // is not there yet).
   std::string receive_path;
+  // The target's attributes as the receive found them before the file came
+  // (ce::INVALID_FILE_ATTRIBUTES: not there), so that its first bytes need
+  // no second look; unset where no receive looked (an append).
+  std::optional<ce::DWORD> receive_target_attributes;
   // The file being received and the file being sent, while open.
   ce::HANDLE receive_file = nullptr;
   ce::HANDLE send_file = nullptr;

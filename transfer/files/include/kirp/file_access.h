@@ -35,6 +35,8 @@ int SetAttributes(std::string_view path, ce::DWORD attributes);
 // Sets a DOS date and time (local time, even seconds) as the file's creation,
 // last-access and last-write time. The caller records EsFile from LastError().
 int SetFileDate(std::string_view path, std::uint16_t dos_date, std::uint16_t dos_time);
+// The same through a handle open for writing (the file stays open).
+int SetOpenFileDate(ce::HANDLE handle, std::uint16_t dos_date, std::uint16_t dos_time);
 // The platform's last error number (16 bits).
 std::uint16_t LastError();
 // Creates the file for writing, unshared, replacing an existing one. A file

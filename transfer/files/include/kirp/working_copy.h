@@ -43,8 +43,9 @@ enum class WorkingCopyKind { kBackup, kAppend };
 // last error) when it cannot be made.
 std::optional<std::string> MakeBackupCopy(std::string_view path, std::string_view keep_free = {});
 // A new, empty working file of the kind in the folder of `path` (never
-// `path` itself).
-std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKind kind);
+// `path` itself). With `kept`, the file stays open for writing there (the
+// caller closes it), so that its first bytes need no second open.
+std::optional<std::string> MakeWorkingFile(std::string_view path, WorkingCopyKind kind, ce::HANDLE* kept = nullptr);
 
 // Clears the attributes of `path` and deletes it: 0, or -1 with the
 // platform's last error. A file that is not there counts as deleted.

@@ -29,8 +29,6 @@ int WriteReceivedData(Engine& engine, const std::uint8_t* bytes, std::size_t cou
 // engine's last_sent_name) into `buffer`: 1 more pieces follow, 0 this is the
 // last piece, -1 failed (the file is closed).
 int ReadSendData(Engine& engine, std::uint8_t* buffer, std::size_t* count);
-// Gives a received file the date, time and attributes of its record.
-int SetReceivedFileTime(Engine& engine, std::string_view path);
 // Appends the received working copy to the target: to the end of a copy of
 // the target, which then takes its place in one step (a target in use is not
 // replaced: the sharing violation is the failure), so the target is never

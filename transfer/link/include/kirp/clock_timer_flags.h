@@ -14,6 +14,7 @@ class ClockTimerFlags : public TransferFlags {
   void StartTimer(std::uint32_t ms) override;
   void StopTimer() override;
   bool TimeoutFlag() override;
+  std::uint32_t NextLookMs(std::uint32_t most) override;
 
  private:
   std::atomic<bool> armed_{false};

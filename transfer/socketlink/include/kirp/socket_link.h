@@ -10,7 +10,20 @@
 // down: the receive thread stops, the link's next operation on the transfer
 // thread fails with the link lost and finishes it there; sockets are never
 // closed under a thread that uses them, and every thread is joined.
+//
+// Nothing polls: each thread sleeps until what it waits for has changed.
+// The receive thread sleeps on the socket (a stop shuts the socket's
+// receiving side, which wakes it), or, while a Send runs or the ring has no
+// room, until the send ends or the room is there. A Receive that finds too
+// few bytes in the ring takes them off the socket itself while the receive
+// thread holds none back (so a frame that answers a frame wakes one thread,
+// not two), else it sleeps until the receive thread has placed all it asks
+// for (woken once, however many pieces the frame came in), the link fails,
+// or a flag is set (the flags tell the link, FlagWatcher). Bytes go into the
+// ring in the order they came whoever takes them: the incoming side is held
+// from a recv until its bytes are placed.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -34,7 +47,7 @@ inline constexpr int kErrorPeerClosed = ce::WSAEDISCON;     // recv gave 0: the 
 inline constexpr int kErrorShutDown = ce::WSAECONNABORTED;  // Close from another thread
 inline constexpr int kErrorNotInteger = -1;                 // the IAS answered something other than an integer
 
-class SocketLink : public LinkTransport {
+class SocketLink : public LinkTransport, private FlagWatcher {
  public:
   ~SocketLink() override;
 
@@ -68,12 +81,14 @@ class SocketLink : public LinkTransport {
   // Pauses `ms` in short steps; false when SetUpEnds() came true meanwhile.
   bool PauseWatching(std::uint32_t ms);
   // Waits up to `ms` milliseconds until `done` holds, the link is asked to
-  // stop or has failed. Every change that can make `done` hold (bytes put in
-  // or taken out of the ring, a send ending, a stop, an error) wakes the
-  // wait at once through Wake(); the limit only bounds how late a flag set
-  // elsewhere (timer 1, the stop flag) is seen.
+  // stop or has failed, or the stop or time-out flag is set. Every change
+  // that can make `done` hold (bytes put in or taken out of the ring, a send
+  // ending, a stop, an error, a flag) wakes the wait at once through Wake();
+  // a timer that fires only when looked at shortens the wait to its time.
   template <class Done>
-  void WaitFor(std::uint32_t ms, Done done);
+  void WaitFor(std::uint32_t ms, Done done) {
+    Wait(true, ms, done);
+  }
   // Wakes every WaitFor after the state it looks at has changed.
   void Wake();
   void TakeSocketError();
@@ -95,6 +110,21 @@ class SocketLink : public LinkTransport {
 
  private:
   enum class Step { kConnect, kSend, kReceive };
+  void FlagSet() override { Wake(); }
+  // The receive thread's own waits: as WaitFor, without the flags (they are
+  // the transfer thread's to take: a flag left set must not keep this thread
+  // busy).
+  template <class Done>
+  void WaitOnLink(std::uint32_t ms, Done done) {
+    Wait(false, ms, done);
+  }
+  template <class Done>
+  void Wait(bool watch_flags, std::uint32_t ms, Done done);
+  // Wakes a receive thread that sleeps on the socket: its receiving side shut.
+  void ShutReceiving();
+  // In Receive, with the incoming side held: up to one pass for bytes on the
+  // socket, put into the ring.
+  void TakeIn(std::size_t length);
   ce::DWORD ReceiveThread(int role);
   bool LinkProbe(ce::SOCKET s);
   // On the transfer thread: up to one pass for room to send on `s`.
@@ -113,18 +143,32 @@ class SocketLink : public LinkTransport {
   std::atomic<bool> setup_failed_{false};    // the socket could not be made
   std::atomic<bool> sending_{false};
   std::atomic<std::size_t> send_piece_;
+  // Bytes the transfer thread's Receive waits for (0: it does not wait); the
+  // receive thread wakes it when the ring holds that many.
+  std::atomic<std::size_t> wanted_{0};
+  TransferFlags* watched_ = nullptr;  // the flags this link watches while connected
   std::mutex wake_lock_;
   std::condition_variable wake_;
   ReceiveRing ring_;
   std::array<std::uint8_t, kReceiveAreaSize> area_{};  // the receive thread's
+  // Whoever takes bytes off the socket holds it until they are in the ring.
+  std::mutex incoming_;
+  std::array<std::uint8_t, kReceiveAreaSize> own_area_{};  // the transfer thread's, for TakeIn
 };
 
+// The longest a wait sleeps without a look at the flags: only a flag set
+// without telling (none of the set's timers) is seen this late.
+inline constexpr std::uint32_t kLookAgainMs = 20;
+
 template <class Done>
-void SocketLink::WaitFor(std::uint32_t ms, Done done) {
+void SocketLink::Wait(bool watch_flags, std::uint32_t ms, Done done) {
   Flags().Waiting();
+  const std::uint32_t most = std::min(ms, kLookAgainMs);
+  const std::uint32_t sleep = watch_flags ? Flags().NextLookMs(most) : most;
   std::unique_lock<std::mutex> hold(wake_lock_);
-  wake_.wait_for(hold, std::chrono::milliseconds(ms), [&] {
-    return done() || control_.load(std::memory_order_acquire) != 0 || Error() != 0;
+  wake_.wait_for(hold, std::chrono::milliseconds(sleep), [&] {
+    return done() || control_.load(std::memory_order_acquire) != 0 || Error() != 0 ||
+           (watch_flags && (Flags().StopFlag() || Flags().TimeoutFlagRaised()));
   });
 }
 

@@ -41,6 +41,7 @@ class HostTcpConnection {
   int fd_;
   std::vector<std::uint8_t> ahead_;  // received, not yet read
   std::size_t ahead_at_ = 0;
+  std::vector<std::uint8_t> take_in_;  // what one receive takes in (made once)
 };
 
 class HostTcpListener {
@@ -54,7 +55,9 @@ class HostTcpListener {
 
   std::uint16_t Port() const { return port_; }
   void Listen();
-  // The next connection, or an empty one after `timeout_ms`.
+  // The next connection, or an empty one after `timeout_ms`. It sends each
+  // write at once (no wait for the peer's acknowledgement of the one
+  // before), as a host that answers requests does.
   HostTcpConnection Accept(int timeout_ms = 10000);
 
  private:
